@@ -45,14 +45,28 @@ class Object {
 
   const std::shared_ptr<ObjectLife>& life() const { return life_; }
 
+  // Destroys `object` at the end of the current frame (after `delay` seconds of scaled time when
+  // given). Scene objects take their children and components with them. Without a running
+  // frame loop the object is destroyed at once. Null or already destroyed: nothing happens.
+  static void Destroy(Object* object, float delay = 0.0f);
+  // Destroys now. Handles read null at once; memory is freed at the end of the frame, so a
+  // callback may destroy its own object safely.
+  static void DestroyImmediate(Object* object);
+  // True between Destroy and the moment it takes effect.
+  bool IsDestroyPending() const { return destroy_pending_; }
+
  protected:
   // Called by the owner when the object dies; clears every handle.
   void MarkDestroyed();
+  // Does the actual destruction. The default only marks the object destroyed (its owner frees
+  // it); scene objects and components tear down their hierarchy.
+  virtual void DestroyNow() { MarkDestroyed(); }
 
  private:
   uint64_t id_;
   std::string name_;
   bool destroyed_ = false;
+  bool destroy_pending_ = false;
   std::shared_ptr<ObjectLife> life_;
 };
 

@@ -1,0 +1,189 @@
+#pragma once
+// A named object in a scene: a transform, a list of components, a tag, a layer and an active
+// flag. Owned by its scene; hold Ref<SceneObject> elsewhere.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+class Scene;
+
+class SceneObject final : public Object {
+ public:
+  // Creates an active object at the root of the active scene of the current runtime. A custom
+  // transform type (a rect transform) may be given.
+  static SceneObject* Create(std::string name = "New Game Object",
+                             std::unique_ptr<Transform> transform = nullptr);
+  // Deep copy of `original` with every component that can be copied; references inside the
+  // copied hierarchy are remapped to the clones. The copy is named "<name>(Clone)", placed under
+  // `parent` (local values kept) or at the root, and wakes after it is complete.
+  static SceneObject* Instantiate(const SceneObject* original, Transform* parent = nullptr);
+
+  ~SceneObject() override;
+
+  Transform* transform() const { return transform_; }
+  Scene* scene() const { return scene_; }
+
+  bool activeSelf() const { return active_self_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool active);
+
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void set_layer(int layer) { layer_ = layer; }
+
+  // Adds a component; it wakes (and is enabled) at once when the object is active in the
+  // hierarchy, and starts before its first update.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* p = c.get();
+    AddComponent(std::unique_ptr<Component>(std::move(c)));
+    return p;
+  }
+  Component* AddComponent(std::unique_ptr<Component> component);
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (!c->IsDestroyed())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (!c->IsDestroyed())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* GetOrAddComponent() {
+    if (T* t = GetComponent<T>()) return t;
+    return AddComponent<T>();
+  }
+  // Depth first, this object included; inactive objects only when asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    T* found = nullptr;
+    VisitHierarchy(includeInactive, [&](const SceneObject& o) {
+      found = o.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    VisitHierarchy(includeInactive, [&](const SceneObject& o) {
+      for (T* t : o.GetComponents<T>()) out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+  // This object, then its parents.
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parentObject())
+      if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  // Every live component in order (the transform first).
+  std::vector<Component*> GetAllComponents() const;
+
+  SceneObject* parentObject() const;
+
+  // Calls ReceiveMessage(method, arg) on every component of this object. Nothing is delivered
+  // to an object that is not active in the hierarchy. With RequireReceiver, a message no
+  // component answers logs "SendMessage <method> has no receiver!". Returns true if answered.
+  bool SendMessage(std::string_view method, const MessageArg& arg = {},
+                   SendMessageOptions options = SendMessageOptions::RequireReceiver);
+  // This object, then each parent up to the root.
+  bool SendMessageUpwards(std::string_view method, const MessageArg& arg = {},
+                          SendMessageOptions options = SendMessageOptions::RequireReceiver);
+  // This object and every active descendant.
+  bool BroadcastMessage(std::string_view method, const MessageArg& arg = {},
+                        SendMessageOptions options = SendMessageOptions::RequireReceiver);
+
+  // An active object by name, or by "a/b" path from a root ("/a/b" anchors at a root), in
+  // every loaded scene. Null when none.
+  static SceneObject* Find(std::string_view nameOrPath);
+  // Any object (inactive too) by name; for host code that must reach hidden objects.
+  static SceneObject* FindIncludingInactive(std::string_view name);
+  static SceneObject* FindWithTag(std::string_view tag);
+  static std::vector<SceneObject*> FindGameObjectsWithTag(std::string_view tag);
+  template <class T>
+  static T* FindObjectOfType(bool includeInactive = false) {
+    T* found = nullptr;
+    ForEachObject([&](SceneObject& o) {
+      if (!includeInactive && !o.activeInHierarchy()) return true;
+      found = o.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    ForEachObject([&](SceneObject& o) {
+      if (!includeInactive && !o.activeInHierarchy()) return true;
+      for (T* t : o.GetComponents<T>()) out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+  // Marks the object's root to survive scene loads.
+  static void DontDestroyOnLoad(SceneObject* object);
+
+  std::string ToString() const override;
+
+  // Visits this object and its descendants depth first while `fn` returns true.
+  template <class Fn>
+  bool VisitHierarchy(bool includeInactive, Fn&& fn) const {
+    if (!includeInactive && !activeInHierarchy()) return true;
+    if (!fn(*this)) return false;
+    for (Transform* c : transform_->children())
+      if (!c->sceneObject()->VisitHierarchy(includeInactive, fn)) return false;
+    return true;
+  }
+  // Every object of every loaded scene, in creation order, while `fn` returns true.
+  static void ForEachObject(const std::function<bool(SceneObject&)>& fn);
+
+ protected:
+  void DestroyNow() override;
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  friend class Component;
+  friend class SceneManager;
+  friend struct Lifecycle;
+  explicit SceneObject(std::string name);
+
+  Transform* transform_ = nullptr;
+  Scene* scene_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool active_self_ = true;
+  bool in_teardown_ = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return owner_ ? owner_->GetComponent<T>() : nullptr;
+}
+
+}  // namespace engine
