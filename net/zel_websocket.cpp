@@ -1,0 +1,572 @@
+#include "net/zel_websocket.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+
+#include "net/gzip.h"
+#include "net/io_thread.h"
+
+namespace net {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using engine::lua::HostObject;
+using engine::lua::LuaBytes;
+using engine::lua::Value;
+using engine::lua::ValueList;
+
+namespace {
+std::mutex g_clock_mu;
+std::function<int64_t()> g_clock;
+
+int64_t NowMs() {
+  {
+    std::lock_guard lk(g_clock_mu);
+    if (g_clock) return g_clock();
+  }
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void SetSockTimeout(int fd, int opt, int32_t ms) {
+  if (ms <= 0) return;
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, opt, &tv, sizeof tv);
+}
+}  // namespace
+
+// One TCP connection attempt and everything that belongs to it; handlers hold it, so a late
+// completion finds its own connection and never a newer one.
+struct ZelWebsocket::Conn {
+  explicit Conn(asio::io_context& io) : sock(io) {}
+  tcp::socket sock;
+  bool alive = true;       // false once ended; nothing of it touches the object's state again
+  bool connected = false;  // TCP connect succeeded and not yet ended
+  bool ready = false;      // handshake accepted
+  std::string key;
+  std::vector<uint8_t> hs;  // handshake buffer
+  size_t hs_received = 0;
+  WsFrameReader reader;
+  std::deque<std::vector<uint8_t>> outq;  // one write outstanding, the rest wait in order
+  bool writing = false;
+};
+
+struct ZelWebsocket::Timer {
+  explicit Timer(asio::io_context& io) : t(io) {}
+  asio::steady_timer t;
+  TimerType kind = TimerType::DNS;
+  int32_t period = 0;
+  uint64_t id = 0;
+};
+
+void ZelWebsocket::SetClock(std::function<int64_t()> now) {
+  std::lock_guard lk(g_clock_mu);
+  g_clock = std::move(now);
+}
+
+std::shared_ptr<ZelWebsocket> ZelWebsocket::New(const std::string& url, std::string msgFuncName,
+                                                std::string stateFuncName, Value luaTable) {
+  // Absolute URI: scheme ":" "//" authority, then the path (required here).
+  size_t colon = url.find(':');
+  auto bad = [&](const char* why) {
+    return std::invalid_argument("Invalid URI: " + std::string(why) + ": " + url);
+  };
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+    throw bad("no scheme");
+  for (size_t i = 1; i < colon; ++i) {
+    char ch = url[i];
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '+' && ch != '-' && ch != '.')
+      throw bad("bad scheme");
+  }
+  if (url.compare(colon + 1, 2, "//") != 0) throw bad("no authority");
+  const size_t auth_start = colon + 3;
+  size_t slash = url.find('/', auth_start);
+  size_t auth_end = url.find_first_of("/?#", auth_start);
+  if (auth_end == std::string::npos) auth_end = url.size();
+  std::string authority = url.substr(auth_start, auth_end - auth_start);
+  if (size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+  std::string host;
+  std::string port_text;
+  if (!authority.empty() && authority[0] == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string::npos) throw bad("unterminated IPv6 host");
+    host = authority.substr(0, close + 1);
+    std::string rest = authority.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest[0] != ':') throw bad("bad port");
+      port_text = rest.substr(1);
+    }
+  } else {
+    size_t pc = authority.rfind(':');
+    host = authority.substr(0, pc);
+    if (pc != std::string::npos) port_text = authority.substr(pc + 1);
+  }
+  if (host.empty()) throw bad("no host");
+  int32_t port = -1;
+  if (!port_text.empty()) {
+    if (port_text.size() > 5) throw bad("bad port");
+    for (char ch : port_text)
+      if (!std::isdigit(static_cast<unsigned char>(ch))) throw bad("bad port");
+    port = std::stoi(port_text);
+    if (port > 65535) throw bad("bad port");
+  }
+  if (slash == std::string::npos) throw bad("no path");
+
+  std::shared_ptr<ZelWebsocket> ws(new ZelWebsocket());
+  ws->mMsgFuncName = std::move(msgFuncName);
+  ws->mStateFuncName = std::move(stateFuncName);
+  ws->Url_ = url;
+  ws->Host_ = host;
+  ws->Port_ = port;
+  ws->Path_ = url.substr(slash);
+  ws->mLuaTbale = std::move(luaTable);
+  ws->conn_ = std::make_shared<Conn>(NetIo());
+  ws->conn_->alive = false;
+  return ws;
+}
+
+ZelWebsocket::~ZelWebsocket() {
+  // Nobody can reach the object any more: end its connection quietly.
+  if (conn_ && conn_->alive) {
+    conn_->alive = false;
+    boost::system::error_code ec;
+    conn_->sock.close(ec);
+  }
+  if (aTimer) aTimer->t.cancel();
+}
+
+void ZelWebsocket::SetKeepAliveCfg(int32_t interval, int32_t times) {
+  std::lock_guard lk(mu_);
+  _cfgKeepAliveInterval = interval;
+  _cfgKeepAliveTimes = times;
+}
+void ZelWebsocket::SetSendRecvTimeout(int32_t s, int32_t r) {
+  std::lock_guard lk(mu_);
+  _cfgSendTimeout = s;
+  _cfgRecvTimeout = r;
+}
+void ZelWebsocket::SetConnectTimeout(int32_t t) {
+  std::lock_guard lk(mu_);
+  _cfgConnectTimeout = t;
+}
+void ZelWebsocket::SetDNSTimeout(int32_t t) {
+  std::lock_guard lk(mu_);
+  _cfgDNSTimeout = t;
+}
+
+std::optional<ResolvedAddress> ZelWebsocket::ParseIpFromHost(const std::string& host) {
+  ResolvedAddress a;
+  if (ParseAddressLiteral(host, &a)) return a;
+  try {
+    auto list = ResolveHost(host);
+    for (auto& r : list)
+      if (r.v6) return r;
+    return list.front();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+int32_t ZelWebsocket::connState() {
+  std::lock_guard lk(mu_);
+  return _connState;
+}
+void ZelWebsocket::set_connState(int32_t v) {
+  std::lock_guard lk(mu_);
+  _connState = v;
+}
+std::optional<ZelWebsocket::HeaderList> ZelWebsocket::Headers() {
+  std::lock_guard lk(mu_);
+  return Headers_;
+}
+void ZelWebsocket::SetHeaders(std::optional<HeaderList> h) {
+  std::lock_guard lk(mu_);
+  Headers_ = std::move(h);
+}
+ZelWebsocket::WsState ZelWebsocket::wsState() {
+  std::lock_guard lk(mu_);
+  return _wsState;
+}
+int32_t ZelWebsocket::TimeOutNumber() {
+  std::lock_guard lk(mu_);
+  return mTimeOutNumber;
+}
+size_t ZelWebsocket::RecvBufferBytes() {
+  std::lock_guard lk(mu_);
+  return conn_ ? conn_->reader.BufferSize() : 0;
+}
+bool ZelWebsocket::HasOpenMessage() {
+  std::lock_guard lk(mu_);
+  return _fragments.has_value();
+}
+
+bool ZelWebsocket::IsConnected() {
+  std::lock_guard lk(mu_);
+  return conn_ && conn_->alive && conn_->connected;
+}
+
+bool ZelWebsocket::CurrentAndAlive(const std::shared_ptr<Conn>& c) const {
+  return c == conn_ && c->alive;
+}
+
+void ZelWebsocket::PostState(int32_t code) {
+  net::Host()->Post(mStateFuncName, ValueList{mLuaTbale, Value(code)});
+}
+
+std::string ZelWebsocket::BuildHttpHeader() {
+  std::lock_guard lk(mu_);
+  std::string key = MakeWebSocketKey();
+  if (conn_) conn_->key = key;
+  return BuildUpgradeRequest(Path_, Host_, Port_, key, Headers_ ? *Headers_ : HeaderList{});
+}
+
+// ---- timers -------------------------------------------------------------------------------
+
+void ZelWebsocket::StartTimer(TimerType kind, int32_t period_ms) {
+  if (!aTimer) aTimer = std::make_unique<Timer>(NetIo());
+  aTimer->t.cancel();
+  aTimer->kind = kind;
+  aTimer->period = period_ms > 0 ? period_ms : 1;
+  aTimer->id = ++timer_seq_;
+  aTimer->t.expires_after(std::chrono::milliseconds(aTimer->period));
+  ArmTimer(aTimer->id);
+}
+
+void ZelWebsocket::ArmTimer(uint64_t id) {
+  std::weak_ptr<ZelWebsocket> weak = weak_from_this();
+  aTimer->t.async_wait([weak, id](const boost::system::error_code&) {
+    if (auto self = weak.lock()) self->OnTimer(id);
+  });
+}
+
+void ZelWebsocket::StopTimer() {
+  mTimeOutNumber = 0;
+  if (aTimer) {
+    aTimer->t.cancel();  // never waits, so a handler may stop its own timer
+    aTimer->id = 0;
+    aTimer.reset();
+  }
+}
+
+void ZelWebsocket::OnTimer(uint64_t id) {
+  std::lock_guard lk(mu_);
+  if (!aTimer || aTimer->id != id) return;  // stopped or restarted meanwhile
+  if (aTimer->kind == TimerType::DNS) {
+    StopTimer();
+    if (!(conn_ && conn_->alive && conn_->connected)) Destroy(Protocal::Disconnect);
+    return;
+  }
+  if (aTimer->kind == TimerType::KEEPALIVE) {
+    // Rearm first: the tick may end the connection, which drops the timer.
+    aTimer->t.expires_at(aTimer->t.expiry() + std::chrono::milliseconds(aTimer->period));
+    ArmTimer(id);
+    if (mTimeOutNumber < _cfgKeepAliveTimes) {
+      ++mTimeOutNumber;
+      SendPing();
+    } else {
+      Destroy(Protocal::Disconnect);
+    }
+  }
+}
+
+// ---- connection ---------------------------------------------------------------------------
+
+void ZelWebsocket::StartConnect() {
+  uint64_t attempt;
+  std::string host;
+  {
+    std::lock_guard lk(mu_);
+    if (_connState != ConnStateInit && _connState != ConnStateClosed) return;
+    StartTimer(TimerType::DNS, _cfgDNSTimeout);
+    _connState = ConnStateConnecting;
+    attempt = ++attempt_;
+    host = Host_;
+  }
+  // Resolution blocks the caller but runs outside the lock, so the DNS timer can end the
+  // attempt on time; the attempt number then tells us not to go on.
+  auto addr = ParseIpFromHost(host);
+  std::lock_guard lk(mu_);
+  if (!addr || attempt != attempt_ || _connState != ConnStateConnecting) return;
+  try {
+    if (Port_ < 0 || Port_ > 65535) return;  // the DNS timer ends the attempt
+    auto ip = asio::ip::make_address(addr->text);
+    auto c = std::make_shared<Conn>(NetIo());
+    c->sock.open(ip.is_v6() ? tcp::v6() : tcp::v4());
+    c->sock.set_option(tcp::no_delay(true));
+    SetSockTimeout(c->sock.native_handle(), SO_SNDTIMEO, _cfgSendTimeout);
+    SetSockTimeout(c->sock.native_handle(), SO_RCVTIMEO, _cfgRecvTimeout);
+    if (conn_ && conn_->alive) {
+      conn_->alive = false;
+      boost::system::error_code ec;
+      conn_->sock.close(ec);
+    }
+    conn_ = c;
+    std::weak_ptr<ZelWebsocket> weak = weak_from_this();
+    c->sock.async_connect(tcp::endpoint(ip, static_cast<uint16_t>(Port_)),
+                          [weak, c](const boost::system::error_code& ec) {
+                            if (auto self = weak.lock()) self->OnConnect(c, !ec);
+                          });
+  } catch (...) {
+    // Swallowed: the DNS timer ends the attempt.
+  }
+}
+
+void ZelWebsocket::OnConnect(const std::shared_ptr<Conn>& c, bool ok) {
+  std::lock_guard lk(mu_);
+  if (!CurrentAndAlive(c)) return;  // the attempt was ended meanwhile: a late completion is dropped
+  StopTimer();
+  if (!ok || !c->sock.is_open()) {
+    Destroy(Protocal::Disconnect);
+    return;
+  }
+  c->connected = true;
+  std::string req = BuildHttpHeader();
+  QueueWrite(c, std::vector<uint8_t>(req.begin(), req.end()));
+  c->hs.assign(RecvBufferSize, 0);
+  c->hs_received = 0;
+  _wsState = WsState::Handshake;
+  BeginHandshakeRead(c);
+}
+
+void ZelWebsocket::BeginHandshakeRead(const std::shared_ptr<Conn>& c) {
+  std::weak_ptr<ZelWebsocket> weak = weak_from_this();
+  c->sock.async_read_some(
+      asio::buffer(c->hs.data() + c->hs_received, c->hs.size() - c->hs_received),
+      [weak, c](const boost::system::error_code& ec, size_t n) {
+        if (auto self = weak.lock()) self->OnHandshakeRead(c, bool(ec), n);
+      });
+}
+
+void ZelWebsocket::OnHandshakeRead(const std::shared_ptr<Conn>& c, bool failed, size_t n) {
+  std::lock_guard lk(mu_);
+  const bool current = CurrentAndAlive(c);
+  if (failed || n == 0) {
+    // An attempt that was already ended only reports the failure of its outstanding read.
+    if (current) Destroy(Protocal::RejectException);
+    else PostState(c->ready ? Protocal::Exception : Protocal::RejectException);
+    return;
+  }
+  if (!current) return;
+  c->hs_received += n;
+  std::string_view got(reinterpret_cast<const char*>(c->hs.data()), c->hs_received);
+  size_t head_len = FindHeadEnd(got);
+  if (head_len == 0) {
+    BeginHandshakeRead(c);  // a full buffer leaves no room: that read returns 0 and ends it
+    return;
+  }
+  if (!CheckUpgradeReply(got.substr(0, head_len), c->key)) {
+    Destroy(Protocal::RejectException);
+    return;
+  }
+  _connState = ConnStateConnected;
+  _wsState = WsState::Ready;
+  c->ready = true;
+  _fragments.reset();
+  PostState(Protocal::Connect);
+  const size_t left = c->hs_received - head_len;
+  c->reader.Reset();
+  if (left) {
+    auto span = c->reader.WriteSpan();
+    std::memcpy(span.data(), c->hs.data() + head_len, left);
+    auto fault = c->reader.Commit(left, [this](int op, bool fin, std::span<const uint8_t> p) {
+      return OnFrame(op, fin, p);
+    });
+    if (fault != WsFrameReader::Fault::None && CurrentAndAlive(c)) Destroy(Protocal::Exception);
+  }
+  std::vector<uint8_t>().swap(c->hs);
+  if (!CurrentAndAlive(c)) return;
+  BeginFrameRead(c);
+  StartTimer(TimerType::KEEPALIVE, _cfgKeepAliveInterval);
+}
+
+void ZelWebsocket::BeginFrameRead(const std::shared_ptr<Conn>& c) {
+  std::weak_ptr<ZelWebsocket> weak = weak_from_this();
+  auto span = c->reader.WriteSpan();
+  c->sock.async_read_some(asio::buffer(span.data(), span.size()),
+                          [weak, c](const boost::system::error_code& ec, size_t n) {
+                            if (auto self = weak.lock()) self->OnFrameRead(c, bool(ec), n);
+                          });
+}
+
+void ZelWebsocket::OnFrameRead(const std::shared_ptr<Conn>& c, bool failed, size_t n) {
+  std::lock_guard lk(mu_);
+  const bool current = CurrentAndAlive(c);
+  if (failed || n == 0) {
+    if (current) Destroy(Protocal::Exception);
+    else PostState(Protocal::Exception);
+    return;
+  }
+  if (!current) return;
+  auto fault = c->reader.Commit(n, [this](int op, bool fin, std::span<const uint8_t> p) {
+    return OnFrame(op, fin, p);
+  });
+  if (fault != WsFrameReader::Fault::None && CurrentAndAlive(c)) Destroy(Protocal::Exception);
+  if (!CurrentAndAlive(c)) return;  // a frame ended the connection: no further read
+  BeginFrameRead(c);
+}
+
+bool ZelWebsocket::OnFrame(int opcode, bool fin, std::span<const uint8_t> payload) {
+  const std::shared_ptr<Conn> c = conn_;
+  if (opcode >= 8) {
+    Dispatch(opcode, payload);
+  } else if (!fin) {
+    if (!_fragments) {
+      _fragments.emplace();
+      _fragments->_ms.reserve(131072);
+      _fragments->OpCode = opcode;
+    }
+    if (static_cast<int64_t>(_fragments->_ms.size() + payload.size()) > WsLimits::MaxMessage()) {
+      Destroy(Protocal::Exception);
+      return false;
+    }
+    _fragments->_ms.insert(_fragments->_ms.end(), payload.begin(), payload.end());
+  } else if (!_fragments) {
+    Dispatch(opcode, payload);
+  } else {
+    if (static_cast<int64_t>(_fragments->_ms.size() + payload.size()) > WsLimits::MaxMessage()) {
+      Destroy(Protocal::Exception);
+      return false;
+    }
+    Fragments f = std::move(*_fragments);
+    _fragments.reset();
+    f._ms.insert(f._ms.end(), payload.begin(), payload.end());
+    Dispatch(f.OpCode, f._ms);
+  }
+  return c && CurrentAndAlive(c);
+}
+
+void ZelWebsocket::Dispatch(int opcode, std::span<const uint8_t> payload) {
+  switch (opcode) {
+    case 0:
+      return;  // a lone continuation: dropped
+    case 1: {
+      auto bytes = std::make_shared<std::vector<uint8_t>>(payload.begin(), payload.end());
+      net::Host()->Post("WebSocket",
+                        ValueList{Value(HostObject::Of(shared_from_this())), Value(HostObject::Of(bytes))});
+      return;
+    }
+    case 8:
+      Destroy(Protocal::Exception);
+      return;
+    case 9:
+      if (payload.size() <= 125) SendBytes(payload, WsKind::Pong);
+      return;
+    case 10:
+      mTimeOutNumber = 0;
+      TakeSample(payload);
+      return;
+    default:
+      // Binary (after the voice hook, which takes nothing out) and unknown opcodes.
+      net::Host()->Post(mMsgFuncName,
+                        ValueList{mLuaTbale, Value(int32_t{opcode}), Value(LuaBytes(payload.data(), payload.size()))});
+  }
+}
+
+void ZelWebsocket::TakeSample(std::span<const uint8_t> payload) {
+  if (payload.size() < 8) return;
+  int64_t sent = 0;
+  for (int i = 7; i >= 0; --i) sent = (sent << 8) | payload[static_cast<size_t>(i)];
+  const int32_t sample = static_cast<int32_t>(NowMs() - sent);
+  int32_t sn = delaySN.load(std::memory_order_relaxed) + 1;
+  if (sn >= smoothLength) sn = 0;
+  delaySN.store(sn, std::memory_order_relaxed);
+  delayQueue[static_cast<size_t>(sn)].store(sample, std::memory_order_relaxed);
+}
+
+int32_t ZelWebsocket::GetNetDelay() const {
+  int64_t sum = 0;
+  for (auto& s : delayQueue) sum += s.load(std::memory_order_relaxed);
+  return static_cast<int32_t>(sum / smoothLength);
+}
+
+void ZelWebsocket::Destroy(int32_t code) {
+  std::lock_guard lk(mu_);
+  PostState(code);
+  if (conn_ && conn_->alive) {
+    conn_->alive = false;
+    conn_->connected = false;
+    boost::system::error_code ec;
+    conn_->sock.shutdown(tcp::socket::shutdown_both, ec);
+    conn_->sock.close(ec);
+  }
+  _connState = ConnStateInit;
+  ++attempt_;  // a resolution still running for an ended attempt must not go on
+  StopTimer();
+  _fragments.reset();  // no part of this connection's message may reach the next one
+}
+
+// ---- sending ------------------------------------------------------------------------------
+
+void ZelWebsocket::NextMask(uint8_t mask[4]) {
+  if (mask_used_ + 4 > mask_pool_.size()) {
+    CryptoRandom(mask_pool_.data(), mask_pool_.size());
+    mask_used_ = 0;
+  }
+  std::memcpy(mask, mask_pool_.data() + mask_used_, 4);
+  mask_used_ += 4;
+}
+
+void ZelWebsocket::SendBytes(std::span<const uint8_t> data, MessageType kind) {
+  std::lock_guard lk(mu_);
+  const auto& c = conn_;
+  if (!c || !c->alive || !c->connected || _wsState != WsState::Ready) return;
+  uint8_t mask[4];
+  NextMask(mask);
+  std::vector<uint8_t> frame;
+  if (!EncodeClientFrameInto(data, kind, mask, frame)) return;
+  QueueWrite(c, std::move(frame));
+}
+
+void ZelWebsocket::QueueWrite(const std::shared_ptr<Conn>& c, std::vector<uint8_t> bytes) {
+  c->outq.push_back(std::move(bytes));
+  if (!c->writing) WriteNext(c);
+}
+
+void ZelWebsocket::WriteNext(const std::shared_ptr<Conn>& c) {
+  if (c->outq.empty() || !c->alive) {
+    c->writing = false;
+    c->outq.clear();
+    return;
+  }
+  c->writing = true;
+  std::weak_ptr<ZelWebsocket> weak = weak_from_this();
+  asio::async_write(c->sock, asio::buffer(c->outq.front()),
+                    [weak, c](const boost::system::error_code&, size_t) {
+                      auto self = weak.lock();
+                      if (!self) return;
+                      std::lock_guard lk(self->mu_);
+                      c->outq.pop_front();  // a failure is swallowed and changes nothing
+                      self->WriteNext(c);
+                    });
+}
+
+void ZelWebsocket::SendPing() {
+  int64_t now = NowMs();
+  uint8_t p[8];
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(static_cast<uint64_t>(now) >> (8 * i));
+  SendBytes(p, WsKind::Ping);
+}
+
+void ZelWebsocket::SendPong(std::span<const uint8_t> data) { SendBytes(data, WsKind::Pong); }
+
+void ZelWebsocket::SendVoiceData(std::span<const uint8_t> data) {
+  // No voice format is defined: the prepared buffer is never filled, so the frame is empty.
+  std::vector<uint8_t> buffer;
+  buffer.reserve(data.size() + 16);
+  SendBytes(buffer, WsKind::Binary);
+}
+
+std::vector<uint8_t> ZelWebsocket::GZipDeflate(std::span<const uint8_t> gzip) {
+  return GzipInflate(gzip);
+}
+
+}  // namespace net

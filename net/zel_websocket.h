@@ -1,0 +1,145 @@
+#pragma once
+// Client side of the WebSocket protocol over a plain TCP connection. Everything that happens
+// on the connection reaches the scripts as posts to the message queue (state codes, messages);
+// the client never calls Lua itself.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/lua/value.h"
+#include "net/net_host.h"
+#include "net/ws_frame.h"
+
+namespace net {
+
+class ZelWebsocket : public std::enable_shared_from_this<ZelWebsocket> {
+ public:
+  static constexpr int32_t RecvBufferSize = 1024;
+  static constexpr int32_t ConnStateInit = -1;
+  static constexpr int32_t ConnStateConnecting = -2;
+  static constexpr int32_t ConnStateConnected = 1;
+  static constexpr int32_t ConnStateClosed = 0;
+  static constexpr int32_t ACCESORY_MESSAGE_CODE_VOICE_DATA = 32;
+  static constexpr int32_t smoothLength = 8;
+
+  enum class WsState : int32_t { Init = 0, Handshake = 1, Ready = 2, Closed = 3 };
+  enum class TimerType : int32_t { DNS = 0, CONN = 1, KEEPALIVE = 2 };
+  struct Protocal {
+    static constexpr int32_t Connect = 0;
+    static constexpr int32_t Exception = -1;
+    static constexpr int32_t RejectException = -2;
+    static constexpr int32_t Disconnect = 1;
+  };
+  using MessageType = WsKind;
+  using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+  // Throws std::invalid_argument for a text that is no absolute URI or has no path.
+  static std::shared_ptr<ZelWebsocket> New(const std::string& url, std::string msgFuncName,
+                                           std::string stateFuncName,
+                                           engine::lua::Value luaTable);
+  ~ZelWebsocket();
+
+  void SetKeepAliveCfg(int32_t interval, int32_t times);
+  void SetSendRecvTimeout(int32_t sendTimeout, int32_t recvTimeout);
+  void SetConnectTimeout(int32_t connectTimeout);
+  void SetDNSTimeout(int32_t dnsTimeout);
+  // Address literal as is; else the resolver's first IPv6 address, or its first address.
+  static std::optional<ResolvedAddress> ParseIpFromHost(const std::string& host);
+
+  void StartConnect();
+  bool IsConnected();
+  void Destroy(int32_t code = 1);
+  std::string BuildHttpHeader();
+
+  void SendBytes(std::span<const uint8_t> data, MessageType kind);
+  void SendPing();
+  void SendPong(std::span<const uint8_t> data);
+  void SendVoiceData(std::span<const uint8_t> data);
+  int32_t GetNetDelay() const;
+
+  // Static byte helpers.
+  static std::vector<uint8_t> GZipDeflate(std::span<const uint8_t> gzip);
+
+  int32_t connState();
+  void set_connState(int32_t v);
+  bool IsUsedForVoiceCommunicate() const { return voice_.load(); }
+  void set_IsUsedForVoiceCommunicate(bool v) { voice_.store(v); }
+  const std::string& Url() const { return Url_; }
+  const std::string& Host() const { return Host_; }
+  int32_t Port() const { return Port_; }
+  const std::string& Path() const { return Path_; }
+  std::optional<HeaderList> Headers();
+  void SetHeaders(std::optional<HeaderList> h);
+
+  // Inspection for tests and diagnostics.
+  WsState wsState();
+  int32_t TimeOutNumber();
+  size_t RecvBufferBytes();
+  bool HasOpenMessage();
+  // Wall clock in UTC milliseconds used for pings and round-trip samples; empty restores it.
+  static void SetClock(std::function<int64_t()> now);
+
+ private:
+  struct Conn;
+  ZelWebsocket() = default;
+
+  void PostState(int32_t code);
+  void StartTimer(TimerType kind, int32_t period_ms);
+  void StopTimer();
+  void ArmTimer(uint64_t id);
+  void OnTimer(uint64_t id);
+  void OnConnect(const std::shared_ptr<Conn>& c, bool ok);
+  void BeginHandshakeRead(const std::shared_ptr<Conn>& c);
+  void OnHandshakeRead(const std::shared_ptr<Conn>& c, bool failed, size_t n);
+  void BeginFrameRead(const std::shared_ptr<Conn>& c);
+  void OnFrameRead(const std::shared_ptr<Conn>& c, bool failed, size_t n);
+  bool OnFrame(int opcode, bool fin, std::span<const uint8_t> payload);
+  void Dispatch(int opcode, std::span<const uint8_t> payload);
+  void TakeSample(std::span<const uint8_t> payload);
+  void QueueWrite(const std::shared_ptr<Conn>& c, std::vector<uint8_t> bytes);
+  void WriteNext(const std::shared_ptr<Conn>& c);
+  void NextMask(uint8_t mask[4]);
+  bool CurrentAndAlive(const std::shared_ptr<Conn>& c) const;
+
+  std::recursive_mutex mu_;
+  std::shared_ptr<Conn> conn_;  // the TCP client of the latest attempt
+  int32_t _connState = ConnStateInit;
+  WsState _wsState = WsState::Init;
+  uint64_t attempt_ = 0;
+  struct Fragments {
+    std::vector<uint8_t> _ms;
+    int32_t OpCode = 0;
+  };
+  std::optional<Fragments> _fragments;
+  std::atomic<bool> voice_{false};
+  std::string Url_, Host_, Path_;
+  int32_t Port_ = -1;
+  std::string mMsgFuncName, mStateFuncName;
+  std::optional<HeaderList> Headers_;
+  engine::lua::Value mLuaTbale;
+  int32_t _cfgKeepAliveInterval = 5000;
+  int32_t _cfgKeepAliveTimes = 4;
+  int32_t _cfgSendTimeout = 30000;
+  int32_t _cfgRecvTimeout = 30000;
+  int32_t _cfgDNSTimeout = 10000;
+  int32_t _cfgConnectTimeout = 20000;
+  std::array<std::atomic<int32_t>, smoothLength> delayQueue{};
+  std::atomic<int32_t> delaySN{0};
+  struct Timer;
+  std::unique_ptr<Timer> aTimer;
+  uint64_t timer_seq_ = 0;
+  int32_t mTimeOutNumber = 0;
+  std::array<uint8_t, 256> mask_pool_{};
+  size_t mask_used_ = sizeof(mask_pool_);
+};
+
+}  // namespace net
