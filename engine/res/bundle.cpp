@@ -39,8 +39,10 @@ struct ResourceBundle::Archive {
     }
     out->assign(static_cast<size_t>(st.size), '\0');
     zip_int64_t got = out->empty() ? 0 : zip_fread(f, out->data(), out->size());
-    // A damaged entry fails its CRC check at close.
-    const bool ok = got == static_cast<zip_int64_t>(out->size()) && zip_fclose(f) == 0;
+    // libzip checks the CRC when a read reaches the end, so read on past the last byte.
+    char extra;
+    const bool ended = got == static_cast<zip_int64_t>(out->size()) && zip_fread(f, &extra, 1) == 0;
+    const bool ok = (zip_fclose(f) == 0) && ended;
     if (!ok) *error = "entry " + entry + " is damaged";
     return ok;
   }

@@ -60,14 +60,14 @@ json BundleWriter::Manifest() const {
   return {{"name", name_}, {"assets", std::move(assets)}, {"dependencies", deps_}};
 }
 
-std::vector<uint8_t> BundleWriter::Build() const {
+std::vector<uint8_t> BundleWriter::Build() const { return BuildWithManifest(Manifest().dump(1)); }
+
+std::vector<uint8_t> BundleWriter::BuildWithManifest(const std::string& manifest) const {
   std::set<std::string> files;
   for (const AssetSpec& a : assets_) {
     if (a.file == "manifest.json" || !files.insert(a.file).second)
       throw std::runtime_error("bundle " + name_ + ": file name used twice: " + a.file);
   }
-  const std::string manifest = Manifest().dump(1);
-
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);

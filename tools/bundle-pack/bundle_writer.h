@@ -42,6 +42,8 @@ class BundleWriter {
   // The plain container bytes; throws std::runtime_error when libzip fails or two assets share
   // one file name. Byte-for-byte reproducible for the same input.
   std::vector<uint8_t> Build() const;
+  // The same with a given manifest.json text in place of Manifest() (for tests of bad bundles).
+  std::vector<uint8_t> BuildWithManifest(const std::string& manifestText) const;
   // The same, scrambled with key (throws on an empty key).
   std::vector<uint8_t> BuildScrambled(std::string_view key) const;
 
