@@ -1,0 +1,120 @@
+#pragma once
+// Byte-level helpers of the pb codec: varints, fixed-width values and the append buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace fh::pb {
+
+enum WireType : uint32_t { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2, kStartGroup = 3, kEndGroup = 4, kFixed32 = 5 };
+
+inline constexpr uint32_t kMaxTag = (1u << 29) - 1;
+
+inline int VarintSize(uint64_t v) {
+  int n = 1;
+  while (v >= 0x80) {
+    v >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+// Append-only output; callers reserve room for length prefixes and patch them afterwards.
+class Buffer {
+ public:
+  void Varint(uint64_t v) {
+    char tmp[10];
+    int n = 0;
+    while (v >= 0x80) {
+      tmp[n++] = static_cast<char>(static_cast<uint8_t>(v) | 0x80);
+      v >>= 7;
+    }
+    tmp[n++] = static_cast<char>(v);
+    out_.append(tmp, static_cast<size_t>(n));
+  }
+  void Key(uint32_t tag, WireType wt) { Varint((static_cast<uint64_t>(tag) << 3) | wt); }
+  void Fixed32(uint32_t v) {
+    char tmp[4];
+    for (int i = 0; i < 4; ++i) tmp[i] = static_cast<char>(v >> (8 * i));
+    out_.append(tmp, 4);
+  }
+  void Fixed64(uint64_t v) {
+    char tmp[8];
+    for (int i = 0; i < 8; ++i) tmp[i] = static_cast<char>(v >> (8 * i));
+    out_.append(tmp, 8);
+  }
+  void Bytes(const char* p, size_t n) {
+    Varint(n);
+    out_.append(p, n);
+  }
+  // Starts a length-delimited body: one byte is reserved for the common short length.
+  size_t BeginLength() {
+    out_.push_back('\0');
+    return out_.size();
+  }
+  // Writes the body length in front of the body, widening the reserved byte when needed.
+  void EndLength(size_t body_start) {
+    const uint64_t len = out_.size() - body_start;
+    const int n = VarintSize(len);
+    if (n > 1) out_.insert(body_start, static_cast<size_t>(n - 1), '\0');
+    char* p = out_.data() + body_start - 1;
+    uint64_t v = len;
+    while (v >= 0x80) {
+      *p++ = static_cast<char>(static_cast<uint8_t>(v) | 0x80);
+      v >>= 7;
+    }
+    *p = static_cast<char>(v);
+  }
+  std::string& str() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+// Bounded reader over one message body; every read reports failure instead of overrunning.
+struct Reader {
+  const uint8_t* p;
+  const uint8_t* end;
+
+  bool Done() const { return p >= end; }
+  size_t Left() const { return static_cast<size_t>(end - p); }
+
+  bool Varint(uint64_t& v) {
+    uint64_t r = 0;
+    for (int shift = 0; shift < 70; shift += 7) {
+      if (p >= end) return false;
+      const uint8_t b = *p++;
+      if (shift == 63 && b > 1) return false;  // more than 64 bits
+      r |= static_cast<uint64_t>(b & 0x7f) << shift;
+      if (b < 0x80) {
+        v = r;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Fixed32(uint32_t& v) {
+    if (Left() < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    p += 4;
+    return true;
+  }
+  bool Fixed64(uint64_t& v) {
+    if (Left() < 8) return false;
+    v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    p += 8;
+    return true;
+  }
+  bool Length(size_t& n) {
+    uint64_t v;
+    if (!Varint(v) || v > Left()) return false;
+    n = static_cast<size_t>(v);
+    return true;
+  }
+};
+
+}  // namespace fh::pb
