@@ -1,7 +1,7 @@
 #include "engine/android/android_log.h"
 
-#include <iostream>
+#include "engine/io/log.h"
 
 namespace engine::android {
-void LogProblem(const std::string& line) { std::cerr << line << '\n'; }
+void LogProblem(const std::string& line) { Log::Warning(line); }
 }  // namespace engine::android

@@ -1,0 +1,132 @@
+#include "bridges/sdk_wrapper.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/behaviour.h"
+#include "bridges/native.h"
+#include "bridges/sdk_callback.h"
+#include "engine/android/android_side.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/test_runtime.h"
+
+namespace VelmarSDK {
+namespace {
+
+using engine::android::AndroidException;
+using engine::android::AndroidSide;
+
+class SdkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AndroidSide::Get().Reset();
+    SDKWrapper::Instance() = SDKWrapper();
+    Native::m_JavaActivity.reset();
+  }
+  void Deliver(const std::string& method, const std::string& text = "") {
+    rt.PostMessage("(sdk_callback)", method, text);
+    rt.Step();
+  }
+  engine::TestRuntime rt;
+};
+
+TEST_F(SdkTest, ForwardersFailBeforeInitAndReachTheActivityAfter) {
+  auto& sdk = SDKWrapper::Instance();
+  EXPECT_TRUE(sdk.isInit);
+  EXPECT_THROW(sdk.CopyClipboard(std::string("x")), std::runtime_error);
+  EXPECT_THROW(sdk.PasteClipboard(), std::runtime_error);
+
+  Native::Init();
+  sdk.Init();
+  EXPECT_EQ(AndroidSide::Get().CallCount("initSDK"), 1u);
+  sdk.CopyClipboard(std::string("邀请码 42"));
+  EXPECT_EQ(sdk.PasteClipboard().value_or(""), "邀请码 42");
+  sdk.GetAndroidPermissions();
+  sdk.QuitGame();
+  EXPECT_EQ(AndroidSide::Get().CallCount("GetAndroidPermissions"), 1u);
+  EXPECT_EQ(AndroidSide::Get().CallCount("QuitGame"), 1u);
+}
+
+TEST_F(SdkTest, InitSdkFailureIsLoggedNotRaised) {
+  AndroidSide::Get().ApplySettings(nlohmann::json::parse(R"({"initSDK": {"throw": "sdk down"}})"));
+  EXPECT_NO_THROW(SDKWrapper::Instance().Init());
+  EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "sdk down"));
+}
+
+TEST_F(SdkTest, FreshCallsRaiseAndCachedCallsOnlyLog) {
+  auto& sdk = SDKWrapper::Instance();
+  sdk.Init();
+  AndroidSide::Get().ClearActivity();
+  EXPECT_THROW(sdk.CopyClipboard(std::string("x")), AndroidException);
+  EXPECT_NO_THROW(sdk.SharkPhone(2));  // cached: goes to the activity read at Init
+  EXPECT_EQ(sdk.GetFreeDiskSpace(), "-1");
+  EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "获取安卓硬盘空间失败："));
+}
+
+TEST_F(SdkTest, NativeInitNeedsAnActivity) {
+  AndroidSide::Get().ClearActivity();
+  EXPECT_THROW(Native::Init(), AndroidException);
+  AndroidSide::Get().SetActivity();
+  Native::Init();
+  EXPECT_TRUE(Native::m_JavaActivity);
+}
+
+TEST_F(SdkTest, MessagesReachTheScriptCallbacksSetAtAnyTime) {
+  auto& sdk = SDKWrapper::Instance();
+  sdk.Init();
+  SDKLoginResultPtr got;
+  int logouts = 0;
+  sdk.OnAuthSuccess = [&](const SDKLoginResultPtr& r) { got = r; };
+  sdk.OnSDKLogout = [&] { ++logouts; };
+  Deliver("OnAuthSuc", R"({"userID": 12, "isSuc": true, "token": "secret-token"})");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->userID.value_or(""), "12");
+  EXPECT_TRUE(got->isSuc);
+  EXPECT_EQ(sdk.LoginResult, got);
+  EXPECT_FALSE(rt.log().Contains("secret-token"));
+
+  Deliver("OnAuthSuc", R"({"token": null})");  // unreadable: fresh failed result, old one kept
+  EXPECT_FALSE(got->isSuc);
+  EXPECT_NE(sdk.LoginResult, got);
+
+  Deliver("OnSDKSwitchUser");
+  Deliver("OnSDKLogout");
+  EXPECT_EQ(logouts, 2);
+  sdk.OnSDKLogout = nullptr;
+  Deliver("OnSDKLogout");
+  EXPECT_EQ(logouts, 2);
+  EXPECT_TRUE(rt.log().Contains("sdk callback->OnSDKLogout"));
+
+  Deliver("OnInitFailed", "no network");
+  EXPECT_FALSE(sdk.isInit);
+  EXPECT_TRUE(rt.log().Contains("sdk callback->OnInitFailed.msg[no network]"));
+}
+
+TEST(SdkLoginResult, Reading) {
+  struct Case {
+    const char* json;
+    bool ok;
+    bool isSuc;
+    bool isSwitch;
+  };
+  const Case cases[] = {
+      {R"({"userID": 12, "isSuc": true})", true, true, false},
+      {R"({"isSwitchAccount": "TRUE", "isSuc": " true "})", true, true, true},
+      {R"({"isSuc": 1})", false, false, false},
+      {R"({"token": null})", false, false, false},
+      {R"([1, 2])", false, false, false},
+      {"not json", false, false, false},
+      {R"({"userName": "a"})", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto r = SDKCallback::ReadLoginResult(c.json);
+    ASSERT_EQ(r.has_value(), c.ok);
+    if (!r) continue;
+    EXPECT_EQ(r->isSuc, c.isSuc);
+    EXPECT_EQ(r->isSwitchAccount, c.isSwitch);
+  }
+}
+
+}  // namespace
+}  // namespace VelmarSDK
