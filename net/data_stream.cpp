@@ -190,3 +190,20 @@ std::string DataStream::ReadStringByLength(int32_t length, bool utf8) {
 }
 
 }  // namespace net
+
+namespace net {
+#define FH_DS_INSTANTIATE(T)                     \
+  template void DataStream::WriteNumber<T>(T);   \
+  template T DataStream::ReadNumber<T>();
+FH_DS_INSTANTIATE(uint8_t)
+FH_DS_INSTANTIATE(int8_t)
+FH_DS_INSTANTIATE(uint16_t)
+FH_DS_INSTANTIATE(int16_t)
+FH_DS_INSTANTIATE(uint32_t)
+FH_DS_INSTANTIATE(int32_t)
+FH_DS_INSTANTIATE(uint64_t)
+FH_DS_INSTANTIATE(int64_t)
+FH_DS_INSTANTIATE(float)
+FH_DS_INSTANTIATE(double)
+#undef FH_DS_INSTANTIATE
+}  // namespace net
