@@ -134,3 +134,30 @@ std::string LogPath() {
 }
 
 }  // namespace framework::Util
+
+#include "engine/io/log.h"
+
+namespace framework::Util {
+
+int AttachToEngineLog() {
+  SetLogWriter([](LogType type, const std::string& text) {
+    engine::LogLevel level = type == LogType::Log       ? engine::LogLevel::Info
+                             : type == LogType::Warning ? engine::LogLevel::Warning
+                                                        : engine::LogLevel::Error;
+    engine::Log::Write(level, text);
+  });
+  return engine::Log::AddSink(std::make_shared<engine::CallbackSink>(
+      [](engine::LogLevel level, std::string_view message) {
+        LogType type = level == engine::LogLevel::Info      ? LogType::Log
+                       : level == engine::LogLevel::Warning ? LogType::Warning
+                                                            : LogType::Error;
+        DispatchEngineLog(std::string(message), "", type);
+      }));
+}
+
+void DetachFromEngineLog(int sink_id) {
+  engine::Log::RemoveSink(sink_id);
+  SetLogWriter(nullptr);
+}
+
+}  // namespace framework::Util

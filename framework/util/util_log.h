@@ -38,3 +38,10 @@ void DispatchEngineLog(const std::string& condition, const std::string& stackTra
 int StartLineNumber(int32_t tick_ms);
 
 }  // namespace framework::Util
+
+namespace framework::Util {
+// Connects the log calls and the log file to the engine log: writes go to engine::Log, and
+// every engine log line (whoever wrote it) reaches the log file. Returns the sink id.
+int AttachToEngineLog();
+void DetachFromEngineLog(int sink_id);
+}  // namespace framework::Util

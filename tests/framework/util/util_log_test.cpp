@@ -102,3 +102,28 @@ TEST(LogWords, FiveLevels) {
 }
 
 }  // namespace
+
+#include "engine/io/log.h"
+
+namespace {
+
+TEST_F(LogFixture, EngineLogLinesReachTheFile) {
+  Util::SetLogWriter(nullptr);
+  engine::Log::SetStderrEnabled(false);
+  engine::ScopedLogCapture capture;
+  int id = Util::AttachToEngineLog();
+  Util::WriteLogByName("eng");
+  engine::Log::Warning("from engine");
+  Util::LogError("from util");
+  AppInfoCfg::OpenLog = false;
+  Util::LogError("gated");
+  Util::DetachFromEngineLog(id);
+  engine::Log::Info("after detach");
+  engine::Log::SetStderrEnabled(true);
+  std::string text = Util::ReadFile(Util::DataPath() + "eng_outLog.txt");
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "[Warning]from engine\r\n[Error]from util\r\n");
+  EXPECT_TRUE(capture->Contains(engine::LogLevel::Error, "from util"));
+  EXPECT_FALSE(capture->Contains("gated"));
+}
+
+}  // namespace
