@@ -1,6 +1,6 @@
 #include "fish/fish_log.h"
 
-#include <cstdio>
+#include "engine/io/log.h"
 
 namespace fish {
 namespace {
@@ -17,8 +17,10 @@ void Log(LogLevel level, const std::string& text) {
     Sink()(level, text);
     return;
   }
-  const char* tag = level == LogLevel::Error ? "E" : level == LogLevel::Warning ? "W" : "I";
-  std::fprintf(stderr, "[fish %s] %s\n", tag, text.c_str());
+  engine::Log::Write(level == LogLevel::Error     ? engine::LogLevel::Error
+                     : level == LogLevel::Warning ? engine::LogLevel::Warning
+                                                  : engine::LogLevel::Info,
+                     text);
 }
 
 }  // namespace fish

@@ -1,6 +1,5 @@
 #pragma once
-// Log seam of the fish engine. The host wires it to the engine log; until then lines go to
-// standard error. Tests install a capturing sink.
+// Log of the fish engine: the engine log, unless a test installs its own sink.
 
 #include <functional>
 #include <string>
@@ -11,7 +10,7 @@ enum class LogLevel { Info, Warning, Error };
 
 using LogSink = std::function<void(LogLevel, const std::string&)>;
 
-// Replaces the sink; an empty function restores the default (standard error).
+// Replaces the sink; an empty function restores the engine log.
 void SetLogSink(LogSink sink);
 void Log(LogLevel level, const std::string& text);
 
