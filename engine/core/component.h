@@ -80,6 +80,7 @@ class Component : public Object {
   friend class SceneObject;
   friend class Runtime;
   friend class Behaviour;
+  friend class Scene;
   friend struct Lifecycle;
 
   SceneObject* owner_ = nullptr;

@@ -22,3 +22,30 @@ void Object::MarkDestroyed() {
 std::string Object::ToString() const { return name_ + " (Object)"; }
 
 }  // namespace engine
+
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+void Object::Destroy(Object* object, float delay) {
+  if (!object || object->IsDestroyed()) return;
+  Runtime* rt = Runtime::Current();
+  if (!rt) {
+    DestroyImmediate(object);
+    return;
+  }
+  if (delay > 0) {
+    rt->QueueDestroy(object, delay);
+    return;
+  }
+  if (object->destroy_pending_) return;
+  object->destroy_pending_ = true;
+  rt->QueueDestroy(object, 0);
+}
+
+void Object::DestroyImmediate(Object* object) {
+  if (!object || object->IsDestroyed()) return;
+  object->DestroyNow();
+}
+
+}  // namespace engine

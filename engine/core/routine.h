@@ -100,14 +100,15 @@ class RoutineState {
   bool IsDone() const { return done_; }
   // True when it ended by StopRoutine, deactivation or destruction of its owner.
   bool WasStopped() const { return stopped_; }
-  Behaviour* owner() const { return owner_.get(); }
+  Behaviour* owner() const;
+  const Behaviour* ownerKey() const { return owner_key_; }
 
  private:
   friend class RoutineScheduler;
   std::string name_;
   RoutineStep step_;
   Ref<Behaviour> owner_;
-  bool has_owner_ = false;
+  const Behaviour* owner_key_ = nullptr;  // identity even after the owner is gone
   bool done_ = false;
   bool stopped_ = false;
   bool running_ = false;
@@ -137,6 +138,7 @@ class RoutineScheduler {
   bool Due(const RoutineState& r) const;
 
   std::vector<RoutineHandle> routines_;
+  bool in_end_of_frame_ = false;
 };
 
 }  // namespace engine

@@ -48,10 +48,9 @@ class SceneObject final : public Object {
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
-    T* p = c.get();
-    AddComponent(std::unique_ptr<Component>(std::move(c)));
-    return p;
+    return static_cast<T*>(AddComponent(std::unique_ptr<Component>(std::move(c))));
   }
+  // Null (one error line) for a second transform.
   Component* AddComponent(std::unique_ptr<Component> component);
 
   template <class T>

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class Scene;
+
 class Transform : public Component {
  public:
   Transform() = default;
@@ -83,6 +85,7 @@ class Transform : public Component {
  private:
   friend class SceneObject;
   void CopyLocalFrom(const Transform& o);
+  static void MoveToScene(SceneObject* o, Scene* to);
 
   Vector3 local_position_;
   Quaternion local_rotation_;

@@ -1,0 +1,59 @@
+#include "engine/core/component.h"
+
+#include "engine/core/lifecycle.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene_object.h"
+#include "engine/io/log.h"
+
+namespace engine {
+
+Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }
+
+const std::string& Component::tag() const {
+  static const std::string kNone;
+  return owner_ ? owner_->tag() : kNone;
+}
+
+bool Component::CompareTag(std::string_view t) const { return owner_ && owner_->CompareTag(t); }
+
+bool Component::SendMessage(std::string_view method, const MessageArg& arg,
+                            SendMessageOptions options) {
+  return owner_ && owner_->SendMessage(method, arg, options);
+}
+
+bool Component::isActiveAndEnabled() const {
+  return !IsDestroyed() && owner_ && owner_->activeInHierarchy() && IsEnabledFlag();
+}
+
+std::string Component::ToString() const {
+  return (owner_ ? owner_->name() : name()) + " (Component)";
+}
+
+void Component::DestroyNow() {
+  if (IsDestroyed()) return;
+  SceneObject* o = owner_;
+  if (o && o->transform() == this) {
+    if (o->in_teardown_) {
+      MarkDestroyed();
+      return;
+    }
+    Log::Error("Destroying the transform of \"" + o->name() +
+               "\" is not permitted; destroy the object instead.");
+    return;
+  }
+  Lifecycle::Disable(this);
+  Lifecycle::StopBehaviourWork(this);
+  if (awoken_) Runtime::Guard("OnDestroy", this, [this] { OnDestroy(); });
+  MarkDestroyed();
+  if (!o) return;
+  for (auto it = o->components_.begin(); it != o->components_.end(); ++it) {
+    if (it->get() == this) {
+      std::unique_ptr<Component> self = std::move(*it);
+      o->components_.erase(it);
+      Runtime::Get().Bury(std::move(self));
+      return;
+    }
+  }
+}
+
+}  // namespace engine
