@@ -1,9 +1,13 @@
 #include "fish/line_table.h"
 
+#include <cstdlib>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "fish/line_table_load.h"
 #include "fish/road_codec.h"
+#include "fish/road_polyline.h"
 #include "tests/fish/log_capture.h"
 
 namespace fish {
@@ -177,6 +181,29 @@ TEST(LineTableLoad, BuiltInLinesAssetParses) {
   EXPECT_EQ(items[1].road, "");
   EXPECT_THROW(ParseFishData("{"), std::exception);
   EXPECT_THROW(ParseFishData(R"({"AllFishList": [{"road": "r"}]})"), std::exception);
+}
+
+}  // namespace
+}  // namespace fish
+
+namespace fish {
+namespace {
+
+TEST(LineTableLoad, ShippedBuiltInLinesDecodeAndSample) {
+  const char* src = std::getenv("FH_SOURCE_DIR");
+  std::ifstream in(std::string(src ? src : ".") + "/fish/data/builtin_fish_lines.json");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  auto items = ParseFishData(text);
+  ASSERT_FALSE(items.empty());
+  FishOutLine t;
+  BatchedLineLoad load(ToRecords(items), 16, false, [&]() -> FishOutLine& { return t; });
+  while (load.Step() == BatchedLineLoad::State::Pause) {
+  }
+  ASSERT_EQ(t.fishline().size(), items.size()) << load.error();
+  for (const auto& it : items) {
+    int count = 0;
+    EXPECT_FALSE(SampleRoad(*t.getfishPoint(it.id), false, count)->samples.empty()) << it.id;
+  }
 }
 
 }  // namespace
