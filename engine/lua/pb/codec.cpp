@@ -292,7 +292,11 @@ std::string Codec::PathTo(const FieldTable& f) const {
   std::string s;
   for (const PathStep& step : path_) {
     s += step.field->name;
-    if (step.element > 0) s += "[" + std::to_string(step.element) + "]";
+    if (step.element > 0) {
+      s.push_back('[');
+      s.append(std::to_string(step.element));
+      s.push_back(']');
+    }
     s += '.';
   }
   s += f.name;
