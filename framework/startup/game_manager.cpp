@@ -1,0 +1,227 @@
+#include "framework/startup/game_manager.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "engine/core/runtime.h"
+#include "engine/core/scene_object.h"
+#include "engine/io/file_system.h"
+#include "engine/io/log.h"
+#include "engine/io/preference_store.h"
+#include "engine/web/web_request.h"
+#include "framework/core/config.h"
+#include "framework/core/platform_facts.h"
+#include "framework/lua/lua_manager.h"
+#include "framework/resource/resource_manager.h"
+#include "framework/startup/file_lists.h"
+#include "framework/util/util.h"
+
+namespace framework {
+
+using engine::Log;
+using engine::Routine;
+using engine::Wait;
+
+namespace {
+
+bool OnAndroid() { return PlatformFacts::Current().kind == PlatformFacts::Kind::Android; }
+
+std::filesystem::path Mapped(const std::string& path) { return Util::MapPath(path); }
+
+}  // namespace
+
+void GameManager::Awake() {
+  _maxFileNumber = 0;
+  _fileNumber = 0;
+  auto& rt = engine::Runtime::Get();
+  rt.screen().set_sleepTimeout(engine::Screen::NeverSleep);
+  rt.SetTargetFrameRate(AppConst::GameFrameRate);
+  // Native.Init, then SDKWrapper.Instance.Init; a failure of either is not caught here.
+  if (InitBridges) InitBridges();
+  CheckExtractResource();
+}
+
+void GameManager::CheckExtractResource() {
+  StartRoutine(OnExtractResourceAll(Util::DataPath(), Util::AppContentPath()), "OnExtractResourceAll");
+}
+
+Routine GameManager::OnExtractResourceAll(std::string dataPath, std::string contentPath) {
+  if (!Util::HasFile(dataPath + FrameworkCfg::Get().mainCfgFileName))
+    engine::PreferenceStore::Global().DeleteAll();
+  co_await ExtractResourceToGameData(dataPath, contentPath);
+  if (!failure_.empty()) {
+    // Without a usable manifest nothing can start: say so once and let the host end.
+    Log::Error("start-up stopped: " + failure_);
+    if (OnStartupFailed) OnStartupFailed(failure_);
+    co_return;
+  }
+  OnInitialize();
+}
+
+Routine GameManager::ReadPackageFile(std::string url, bool* ok, std::string* text) {
+  *ok = false;
+  if (OnAndroid()) {
+    auto request = engine::web::WebRequest::Get(url);
+    co_await Wait::Until([request] { return request->isDone(); });
+    if (!request->error().empty()) co_return;
+    *text = request->text();
+    *ok = true;
+  } else {
+    if (!Util::HasFile(url)) co_return;
+    *text = Util::ReadFile(url);
+    *ok = true;
+  }
+}
+
+Routine GameManager::ExtractResourceToGameData(std::string dataPath, std::string contentPath) {
+  failure_.clear();
+  const std::string mainName = FrameworkCfg::Get().mainCfgFileName;
+  std::map<std::string, std::string> lists;  // target path -> list text, written at the end
+  std::vector<std::string> copies;
+  const bool hadMain = Util::HasFile(dataPath + mainName);
+  const bool android = OnAndroid();
+
+  std::string manifestText;
+  bool ok = false;
+  if (android) {
+    co_await ReadPackageFile(contentPath + mainName, &ok, &manifestText);
+  } else {
+    co_await ReadPackageFile((hadMain ? dataPath : contentPath) + mainName, &ok, &manifestText);
+  }
+  if (!ok) {
+    failure_ = "\"" + mainName + "\" is missing from the package content";
+    co_return;
+  }
+  MainConfig config;
+  try {
+    config = ParseMainConfig(manifestText);
+  } catch (const std::exception& e) {
+    failure_ = "\"" + mainName + "\" is not a valid manifest: " + e.what();
+    co_return;
+  }
+  if (!android || !hadMain) lists[dataPath + mainName] = manifestText;
+  if (android) co_await Wait::NextFrame();
+
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const FileConfigInfo& part : config.configList) {
+      const std::string listPath = (pass == 0 ? part.luaPath : part.resPath).value_or("");
+      if (listPath.empty()) continue;
+      std::optional<std::string> safeList = SafeRelativePath(listPath);
+      if (!safeList) {
+        Log::Warning("file list \"" + listPath + "\" leaves the data folder; skipped");
+        continue;
+      }
+      std::string text;
+      co_await ReadPackageFile(contentPath + *safeList, &ok, &text);
+      if (!ok) continue;  // an unreadable list is skipped with its files
+      for (const std::string& rel : ReadFileList(*safeList, text)) {
+        std::optional<std::string> safe = SafeRelativePath(rel);
+        if (!safe) {
+          Log::Warning("file list entry \"" + rel + "\" leaves the data folder; skipped");
+          continue;
+        }
+        copies.push_back(*safe);
+      }
+      const std::string target = dataPath + *safeList;
+      if (lists.count(target)) Log::Warning("file list \"" + *safeList + "\" is named twice; the later one is used");
+      lists[target] = text;
+    }
+  }
+
+  _maxFileNumber = static_cast<int32_t>(copies.size());
+  for (const std::string& rel : copies) {
+    ++_fileNumber;
+    co_await ExtractFile(rel, contentPath, dataPath);
+    if (pacePerFrame) co_await Wait::NextFrame();
+  }
+  for (const auto& [target, text] : lists) WriteConfigFile(text, target);
+  co_await Wait::NextFrame();
+}
+
+Routine GameManager::ExtractFile(std::string path, std::string contentPath, std::string dataPath) {
+  const std::string source = contentPath + path;
+  const std::filesystem::path target = Mapped(dataPath + path);
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  std::optional<std::string> bytes;
+  if (OnAndroid()) {
+    auto request = engine::web::WebRequest::Get(source);
+    co_await Wait::Until([request] { return request->isDone(); });
+    if (request->error().empty()) bytes = request->text();
+    co_await Wait::NextFrame();
+  } else if (auto b = Util::ReadBytes(source)) {
+    bytes = std::string(b->begin(), b->end());
+  }
+  if (!bytes) {
+    std::filesystem::remove(target, ec);  // a source that cannot be read leaves no target
+    co_return;
+  }
+  std::string error;
+  // Through a temporary name, so an interrupted copy never leaves a cut file under the real one.
+  if (!engine::WriteFileAtomic(target, *bytes, &error)) {
+    std::filesystem::remove(target, ec);
+    Log::Warning("copy of \"" + path + "\" failed: " + error);
+  }
+}
+
+void GameManager::WriteConfigFile(const std::string& text, const std::string& path) {
+  const std::filesystem::path target = Mapped(path);
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  std::string error;
+  if (!engine::WriteFileAtomic(target, text, &error))
+    throw std::runtime_error("WriteConfigFile " + path + ": " + error);
+}
+
+bool GameManager::ExitExtractResourceData(const std::string& dataPath) {
+  const std::string mainName = FrameworkCfg::Get().mainCfgFileName;
+  MainConfig config = ParseMainConfig(Util::ReadFile(dataPath + mainName));
+  for (const FileConfigInfo& part : config.configList) {
+    if (part.id != 10) continue;
+    const std::string listPath = part.luaPath.value_or("");
+    std::optional<std::string> safeList = SafeRelativePath(listPath);
+    if (!safeList) return false;
+    const std::string folder = safeList->size() >= 9 ? safeList->substr(0, safeList->size() - 9) : "";
+    if (!Util::HasDirectory(dataPath + folder) || !Util::HasFile(dataPath + *safeList)) return false;
+    for (const std::string& rel : ReadFileList(*safeList, Util::ReadFile(dataPath + *safeList))) {
+      std::optional<std::string> safe = SafeRelativePath(rel);
+      if (!safe || !Util::HasFile(dataPath + *safe)) return false;
+    }
+  }
+  return true;
+}
+
+void GameManager::OnInitialize() {
+  sceneObject()->SendMessageUpwards("LoadMainScene");
+  if (LuaManager* lua = LuaMgr()) lua->InitStart();
+  initialize = true;
+}
+
+void GameManager::ReloadAssetBundles(const std::vector<std::string>& paths,
+                                     const engine::lua::LuaCallback& callback) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (const std::string& p : paths) {
+    const std::string filePath = Util::DataPath() + lower(p);
+    if (size_t at = p.find("lua/"); at != std::string::npos) {
+      if (LuaManager* lua = LuaMgr()) lua->ReloadLuaBundle(lower(p.substr(at + 4)), filePath);
+    } else if (size_t r = p.find("res/"); r != std::string::npos) {
+      const std::string name = lower(p.substr(r + 4));
+      if (ResourceManager* res = ResMgr()) {
+        res->UnLoadResBundle(name);
+        res->UnLoadRes(name);
+      }
+    }
+  }
+  if (callback) callback.Call();
+}
+
+void GameManager::OnDestroy() {
+  if (LuaManager* lua = LuaMgr()) lua->Close();
+  Log::Info("~GameManager was destroyed");
+}
+
+}  // namespace framework
