@@ -1,6 +1,6 @@
 #include "engine/res/res_log.h"
 
-#include <cstdio>
+#include "engine/io/log.h"
 
 namespace engine::res {
 
@@ -18,7 +18,10 @@ void ResLog(ResLogLevel level, const std::string& line) {
     Sink()(level, line);
     return;
   }
-  std::fprintf(stderr, "%s %s\n", level == ResLogLevel::Error ? "[error]" : "[warning]", line.c_str());
+  if (level == ResLogLevel::Error)
+    engine::Log::Error(line);
+  else
+    engine::Log::Warning(line);
 }
 
 }  // namespace engine::res

@@ -1,6 +1,6 @@
 #pragma once
-// The resource layer's error and warning lines. They go to stderr until the host routes them
-// into the engine log with SetResLogSink.
+// The resource layer's error and warning lines: the engine log, unless a sink is installed
+// (tests capture them this way).
 
 #include <functional>
 #include <string>
