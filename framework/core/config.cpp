@@ -83,16 +83,6 @@ MainConfig ParseMainConfig(const std::string& json_text) {
   return j.get<MainConfig>();
 }
 
-void CacheConfig::WriteBack() const {
-  AppInfoCfg::version = version;
-  AppInfoCfg::versionType = versionType;
-  AppInfoCfg::channel = channel;
-  AppInfoCfg::webIp = webIp;
-  AppInfoCfg::OpenLog = OpenLog;
-  AppInfoCfg::OpenDebug = OpenDebug;
-  AppInfoCfg::yuming = yuming;
-}
-
 std::vector<ConfigMember> ConfigMembers(const std::string& class_name) {
   if (class_name == "AppConst") {
     return {{"DebugMode", &AppConst::DebugMode},

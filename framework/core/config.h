@@ -114,19 +114,6 @@ MainConfig ParseMainConfig(const std::string& json_text);
 void from_json(const nlohmann::json& j, FileConfigInfo& f);
 void from_json(const nlohmann::json& j, MainConfig& m);
 
-// Scene component values written back into AppInfoCfg before the first frame.
-struct CacheConfig {
-  std::string version = AppInfoCfg::version;
-  std::string versionType = AppInfoCfg::versionType;
-  std::string yuming = AppInfoCfg::yuming;
-  std::string channel = AppInfoCfg::channel;
-  Text webIp = AppInfoCfg::webIp;
-  bool OpenLog = AppInfoCfg::OpenLog;
-  bool OpenDebug = AppInfoCfg::OpenDebug;
-
-  void WriteBack() const;
-};
-
 // A writable member of a static configuration class, by its member name.
 struct ConfigMember {
   const char* name;

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/scene_object.h"
+#include "engine/core/test_runtime.h"
+#include "framework/core/cache_config.h"
 #include "framework/core/version_vo.h"
 
 using namespace framework;
 
 namespace {
 
-TEST(Config, DefaultsAndCacheConfigWriteBackUnchanged) {
+TEST(Config, Defaults) {
   EXPECT_FALSE(AppConst::DebugMode);
   EXPECT_TRUE(AppConst::LuaBundleMode);
   EXPECT_EQ(AppConst::GameFrameRate, 45);
@@ -19,25 +22,30 @@ TEST(Config, DefaultsAndCacheConfigWriteBackUnchanged) {
   EXPECT_FALSE(AppInfoCfg::webIp.has_value());
   EXPECT_EQ(AppInfoCfg::GameID, -1);
   EXPECT_EQ(std::string(AppInfoCfg::lobbyDirName), "ZIRUVUVUR");
+}
 
-  CacheConfig untouched;
-  untouched.WriteBack();
+TEST(Config, CacheConfigWritesBackBeforeFirstFrame) {
+  engine::TestRuntime rt;
+  auto* o = engine::SceneObject::Create("Config");
+  auto* same = o->AddComponent<CacheConfig>();  // scene values never changed
+  rt.Step();
   EXPECT_EQ(AppInfoCfg::version, "1");
   EXPECT_FALSE(AppInfoCfg::webIp.has_value());
+  EXPECT_TRUE(AppInfoCfg::OpenLog);
 
-  CacheConfig changed;
-  changed.version = "7";
-  changed.webIp = "10.0.0.1";
-  changed.OpenLog = false;
-  changed.WriteBack();
+  auto* changed = o->AddComponent<CacheConfig>();
+  changed->version = "7";
+  changed->webIp = "10.0.0.1";
+  changed->OpenLog = false;
+  changed->channel = "3";
+  EXPECT_EQ(AppInfoCfg::version, "1");  // not before its first frame
+  rt.Step();
   EXPECT_EQ(AppInfoCfg::version, "7");
   EXPECT_EQ(AppInfoCfg::webIp, Text("10.0.0.1"));
   EXPECT_FALSE(AppInfoCfg::OpenLog);
-  CacheConfig restore;  // put the defaults back for the other tests
-  restore.version = "1";
-  restore.webIp = std::nullopt;
-  restore.OpenLog = true;
-  restore.WriteBack();
+  EXPECT_EQ(AppInfoCfg::channel, "3");
+  // Put the defaults back for the other tests.
+  same->WriteBack();
 }
 
 TEST(Config, FrameworkPathsFromAppPath) {

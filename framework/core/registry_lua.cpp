@@ -1,0 +1,43 @@
+#include "engine/lua/bind.h"
+#include "framework/core/core_lua.h"
+#include "framework/core/lua_helper.h"
+
+namespace framework {
+
+using engine::lua::Value;
+
+void RegisterLuaHelperLua(engine::lua::Registry& r) {
+  r.Class<LuaHelper>("LuaHelper")
+      .Method("GetType",
+              [](const std::string& name) -> Value {
+                const auto* t = LuaHelper::GetType(name);
+                return t ? Value(t->name) : Value();
+              })
+      .Method("GetLuaManager", &LuaHelper::GetLuaManager)
+      .Method("GetPanelManager", &LuaHelper::GetPanelManager)
+      .Method("GetResManager", &LuaHelper::GetResManager)
+      .Method("GetGameManager", &LuaHelper::GetGameManager)
+      .Method("GetSoundManager", &LuaHelper::GetSoundManager)
+      .Method("GetResourceManager", &LuaHelper::GetResourceManager)
+      .Method("GetDnsService", &LuaHelper::GetDnsService)
+      .Method("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
+      .Method("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc);
+}
+
+void RegisterBaseLua(engine::lua::Registry& r) {
+  r.Class<Base>("Base").Base<engine::Behaviour>();
+}
+
+void RegisterManagerLua(engine::lua::Registry& r) {
+  r.Class<Manager>("Manager").Base<Base>();
+}
+
+void RegisterViewLua(engine::lua::Registry& r) {
+  r.Class<View>("View").Base<Base>().Method("OnMessage", [](View& v, Value message) {
+    // Scripts pass no message object of their own; an empty message stands in.
+    Message m(std::nullopt, std::move(message));
+    v.OnMessage(m);
+  });
+}
+
+}  // namespace framework
