@@ -115,8 +115,9 @@ bool PreferenceStore::Save() {
     return false;
   }
   json doc = json::object();
-  for (auto& [k, v] : values_) {
-    std::visit([&](auto& x) { doc[k] = x; }, v);
+  for (auto& kv : values_) {
+    const auto& k = kv.first;  // clang 14 cannot capture structured bindings
+    std::visit([&](auto& x) { doc[k] = x; }, kv.second);
   }
   std::string err;
   // Invalid UTF-8 in a key or value is replaced rather than failing the whole save.
