@@ -1,15 +1,9 @@
 #include "framework/core/lua_helper.h"
 
 #include "engine/io/log.h"
-#include "engine/meta/type_info.h"
 #include "framework/core/message_center.h"
 
 namespace framework {
-
-const engine::meta::TypeInfo* LuaHelper::GetType(const std::string& className) {
-  const engine::meta::TypeInfo* t = engine::meta::Registry::Get().FindByName(className);
-  return t && t->group == engine::meta::Group::app ? t : nullptr;
-}
 
 namespace {
 Manager* Lookup(const char* name) { return AppFacade::Instance().GetManager<Manager>(name); }

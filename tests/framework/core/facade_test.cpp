@@ -104,3 +104,31 @@ TEST(Facade, EnvironmentCheckStopsStartUp) {
 }
 
 }  // namespace
+
+#include "framework/core/lua_helper.h"
+#include "framework/core/message_center.h"
+
+namespace {
+
+TEST(LuaHelperTest, LookupsAndCallWarnings) {
+  engine::TestRuntime rt;
+  SceneObject::Create("GameManager");
+  AppFacade& f = AppFacade::Instance();
+  f.AddManager<Rec<9>>(ManagerName::Dns);
+  EXPECT_EQ(LuaHelper::GetDnsService(), f.GetManager<Manager>(ManagerName::Dns));
+  EXPECT_EQ(LuaHelper::GetResManager(), LuaHelper::GetResourceManager());
+  EXPECT_EQ(LuaHelper::GetPanelManager() == nullptr, f.GetManager<Manager>(ManagerName::Panel) == nullptr);
+
+  std::vector<std::string> calls;
+  MessageCenter::SetLuaInvoke([&](const engine::lua::LuaCallback&, const engine::lua::ValueList& a) {
+    calls.push_back(a.at(0).is<engine::lua::LuaBytes>() ? "bytes" : *a.at(0).get_if<std::string>());
+  });
+  LuaHelper::OnCallLuaFunc(engine::lua::LuaBytes("abc", 3), engine::lua::LuaCallback());
+  LuaHelper::OnJsonCallFunc("{\"名\":1}", engine::lua::LuaCallback());
+  MessageCenter::SetLuaInvoke(nullptr);
+  EXPECT_TRUE(calls.empty());  // no callback set: nothing called
+  EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Warning, "OnCallLuaFunc length:>>3"));
+  EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Warning, "OnJsonCallback data:>>{\"名\":1} lenght:>>7"));
+}
+
+}  // namespace
