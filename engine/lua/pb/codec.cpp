@@ -16,6 +16,8 @@ constexpr double kExact = 9007199254740992.0;  // 2^53: beyond it a double no lo
 bool IsSigned64(Kind k) { return k == Kind::kInt64 || k == Kind::kSInt64 || k == Kind::kSFixed64; }
 bool IsUnsigned64(Kind k) { return k == Kind::kUInt64 || k == Kind::kFixed64; }
 
+}  // namespace
+
 void PushInt64(lua_State* L, int64_t v) {
   if (v >= -static_cast<int64_t>(kExact) && v <= static_cast<int64_t>(kExact)) {
     lua_pushnumber(L, static_cast<lua_Number>(v));
@@ -35,6 +37,8 @@ void PushUInt64(lua_State* L, uint64_t v) {
   const int n = std::snprintf(buf, sizeof buf, "#%llu", static_cast<unsigned long long>(v));
   lua_pushlstring(L, buf, static_cast<size_t>(n));
 }
+
+namespace {
 
 // Parses "#[-]digits" exactly; false on any other text or on overflow.
 bool ParseHashDecimal(const char* s, size_t n, bool allow_negative, bool& negative, uint64_t& magnitude) {

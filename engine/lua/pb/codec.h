@@ -20,6 +20,10 @@ struct CodecOptions {
   bool enum_as_name = false;  // decode enum members to their names where known
 };
 
+// 64-bit values as Lua numbers while exact (|v| <= 2^53), beyond that as "#"-prefixed decimals.
+void PushInt64(lua_State* L, int64_t v);
+void PushUInt64(lua_State* L, uint64_t v);
+
 // The name of a member type as the field queries report it.
 const char* KindName(Kind k);
 

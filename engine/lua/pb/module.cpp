@@ -267,10 +267,8 @@ int PushField(lua_State* L, const FieldTable& f) {
       case Kind::kBool: lua_pushboolean(L, f.def_bool); break;
       case Kind::kFloat: lua_pushnumber(L, static_cast<lua_Number>(f.def_float)); break;
       case Kind::kDouble: lua_pushnumber(L, f.def_double); break;
-      case Kind::kUInt32: case Kind::kFixed32: case Kind::kUInt64: case Kind::kFixed64:
-        lua_pushnumber(L, static_cast<lua_Number>(f.def_uint));
-        break;
-      default: lua_pushnumber(L, static_cast<lua_Number>(f.def_int)); break;
+      case Kind::kUInt32: case Kind::kFixed32: case Kind::kUInt64: case Kind::kFixed64: PushUInt64(L, f.def_uint); break;
+      default: PushInt64(L, f.def_int); break;
     }
   }
   lua_pushstring(L, f.repeated ? "repeated" : f.required ? "required" : "optional");
