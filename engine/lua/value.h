@@ -18,12 +18,13 @@ namespace engine::meta {
 struct TypeInfo;
 }
 
+#include "engine/lua/ref_cell.h"
+
 namespace engine::lua {
 
 class LuaVm;
-namespace detail {
-struct RefCell;  // a registry reference owned by one VM; released on the main thread
-}
+struct Value;
+using ValueList = std::vector<Value>;
 
 // A binary-safe Lua string.
 struct LuaBytes {
@@ -52,6 +53,12 @@ class LuaCallback {
   // Same Lua function (raw equality of the referenced values).
   bool SameFunction(const LuaCallback& other) const;
 
+  // Calls the function on the main thread (protected). Returns its results; throws LuaError with
+  // the Lua message when it fails. A handle that is null or whose VM is closed does nothing.
+  ValueList CallList(const ValueList& args) const;
+  template <class... A>
+  ValueList Call(A&&... args) const;
+
  private:
   std::shared_ptr<detail::RefCell> cell_;
 };
@@ -65,6 +72,10 @@ class LuaTableRef {
   explicit operator bool() const { return IsValid(); }
   const std::shared_ptr<detail::RefCell>& cell() const { return cell_; }
   void Release() { cell_.reset(); }
+  // Field access on the main thread (raw, no metamethods); nil reads as a nil Value.
+  Value Get(const std::string& key) const;
+  Value Get(int64_t index) const;
+  void Set(const std::string& key, const Value& v) const;
 
  private:
   std::shared_ptr<detail::RefCell> cell_;
@@ -91,9 +102,6 @@ struct HostObject {
 struct Nil {
   friend bool operator==(Nil, Nil) { return true; }
 };
-
-struct Value;
-using ValueList = std::vector<Value>;
 
 struct Value {
   // Integers keep their width only for overload choice on the host side; Lua sees numbers.
@@ -127,5 +135,13 @@ struct Value {
   template <class T>
   const T* get_if() const { return std::get_if<T>(&v); }
 };
+
+template <class... A>
+ValueList LuaCallback::Call(A&&... args) const {
+  return CallList(ValueList{Value(std::forward<A>(args))...});
+}
+
+inline bool LuaCallback::IsValid() const { return cell_ && cell_->vm && cell_->vm->open.load(); }
+inline bool LuaTableRef::IsValid() const { return cell_ && cell_->vm && cell_->vm->open.load(); }
 
 }  // namespace engine::lua

@@ -1,0 +1,672 @@
+#pragma once
+// Declaring host classes for scripts. Each class's script-facing members are declared once, in a
+// `<class>_lua.cpp` beside the class; the same declaration fills the run-time type registry.
+//
+//   void RegisterZipHelperLua(lua::Registry& r) {
+//     r.Class<ZipHelper>("ZipHelper").Base<Component>()
+//         .Overloads("ZipFile", &ZipHelper::ZipFolder, &ZipHelper::ZipOne, &ZipHelper::ZipOneLevel)
+//         .Method("DoUnzip", &ZipHelper::DoUnzip)
+//         .Property("busy", &ZipHelper::busy);
+//   }
+//
+// Forms: a member function or a callable whose first parameter is the class (T&, const T&, T*)
+// is an instance form (Lua arity counts self); any other callable, or one wrapped in
+// lua::Static(...), is a static form. Several forms under one name are chosen by argument count,
+// then by the first declared form whose exact type checks all pass.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/lua/convert.h"
+
+namespace engine::lua {
+
+class Registry;
+
+// --- callable signatures ---------------------------------------------------------------------
+template <class F>
+struct Sig;
+template <class R, class... A>
+struct Sig<R (*)(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+  static constexpr bool member = false;
+};
+template <class R, class... A>
+struct Sig<R (*)(A...) noexcept> : Sig<R (*)(A...)> {};
+template <class R, class C, class... A>
+struct Sig<R (C::*)(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+  using Class = C;
+  static constexpr bool member = true;
+};
+template <class R, class C, class... A>
+struct Sig<R (C::*)(A...) const> : Sig<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct Sig<R (C::*)(A...) noexcept> : Sig<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct Sig<R (C::*)(A...) const noexcept> : Sig<R (C::*)(A...)> {};
+namespace detail {
+template <class F>
+struct CallSig {  // closure types
+  using Op = decltype(&F::operator());
+  using S = Sig<Op>;
+  using Ret = typename S::Ret;
+  using Args = typename S::Args;
+  static constexpr bool member = false;
+};
+template <class R, class... A>
+struct CallSig<R (*)(A...)> : Sig<R (*)(A...)> {};
+template <class R, class... A>
+struct CallSig<R (*)(A...) noexcept> : Sig<R (*)(A...)> {};
+template <class F>
+  requires std::is_member_function_pointer_v<F>
+struct CallSig<F> : Sig<F> {};
+
+template <class Tuple>
+struct First {
+  using type = void;
+};
+template <class A0, class... A>
+struct First<std::tuple<A0, A...>> {
+  using type = A0;
+};
+
+template <class T, class P>
+constexpr bool IsSelfParam = std::is_same_v<std::remove_cvref_t<std::remove_pointer_t<std::remove_cvref_t<P>>>, T> &&
+                             (std::is_reference_v<P> || std::is_pointer_v<P>);
+}  // namespace detail
+
+// Marks a callable as a static form even when its first parameter is the class.
+template <class F>
+struct StaticFn {
+  F f;
+};
+template <class F>
+StaticFn<F> Static(F f) {
+  return {f};
+}
+
+// --- bound forms -------------------------------------------------------------------------------
+struct LuaForm {
+  int arity = 0;  // Lua arguments, self included for instance forms
+  bool is_static = false;
+  std::shared_ptr<void> fn;
+  bool (*check)(lua_State*) = nullptr;
+  int (*invoke)(lua_State*, const LuaForm&) = nullptr;
+};
+
+struct LuaMethod {
+  std::string name;       // member name
+  std::string full_name;  // "Module.Class.Name" for error texts
+  bool is_ctor = false;
+  std::vector<LuaForm> forms;
+};
+
+struct LuaMember {
+  std::string name;
+  const meta::TypeInfo* owner = nullptr;
+  std::shared_ptr<void> getter, setter;
+  int (*get)(lua_State*, const LuaMember&, void* self) = nullptr;
+  void (*set)(lua_State*, const LuaMember&, void* self, int idx) = nullptr;
+};
+
+namespace detail {
+
+template <class T>
+T* SelfOf(lua_State* L) {
+  Box* b = BoxOf(L, 1, meta::TypeOf<T>());
+  if (!b) ThrowType(L, 1, meta::TypeOf<T>() ? meta::TypeOf<T>()->name.c_str() : "object");
+  T* p = CastBox<T>(*b);
+  if (!p) throw DeadObjectError("");
+  return p;
+}
+
+template <class P>
+decltype(auto) GetArg(lua_State* L, int i) {
+  using D = std::remove_cvref_t<P>;
+  return Traits<D>::Get(L, i);
+}
+
+template <class R, class Call>
+int PushResult(lua_State* L, Call&& call) {
+  if constexpr (std::is_void_v<R>) {
+    call();
+    return 0;
+  } else {
+    decltype(auto) r = call();
+    TraitsOf<R>::Push(L, r);
+    return 1;
+  }
+}
+
+template <class Args, size_t... I>
+bool CheckArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, std::index_sequence<I...>) {
+  return (TraitsOf<std::tuple_element_t<I, Args>>::Is(L, base + static_cast<int>(I)) && ...);
+}
+
+// Value-level invocation of the same callable (reflection, scene values).
+template <class Args, size_t... I>
+std::vector<meta::ParamType> ParamTypes(std::index_sequence<I...>) {
+  return {meta::ParamType{typeid(std::remove_cvref_t<std::tuple_element_t<I, Args>>),
+                          TraitsOf<std::tuple_element_t<I, Args>>::word,
+                          &TraitsOf<std::tuple_element_t<I, Args>>::Score}...};
+}
+
+template <class R, class Call>
+Value ValueResult(Call&& call) {
+  if constexpr (std::is_void_v<R>) {
+    call();
+    return Value();
+  } else {
+    decltype(auto) r = call();
+    return TraitsOf<R>::To(r);
+  }
+}
+
+// Builds the Lua and Value forms of one callable bound on class T.
+template <class T, class F, bool ForceStatic = false>
+struct FormMaker {
+  using S = CallSig<F>;
+  using R = typename S::Ret;
+  using Args = typename S::Args;
+  static constexpr size_t N = std::tuple_size_v<Args>;
+  static constexpr bool kMember = S::member && !ForceStatic;
+  static constexpr bool kSelfParam =
+      !S::member && !ForceStatic && N > 0 && IsSelfParam<T, typename First<Args>::type>;
+  static constexpr bool kInstance = kMember || kSelfParam;
+  // Lua arguments after self.
+  static constexpr size_t kOwn = kSelfParam ? N - 1 : N;
+
+  template <size_t... I>
+  static int InvokeLua([[maybe_unused]] lua_State* L, const LuaForm& form, std::index_sequence<I...>) {
+    F& f = *static_cast<F*>(form.fn.get());
+    if constexpr (kMember) {
+      T* self = SelfOf<T>(L);
+      return PushResult<R>(L, [&]() -> decltype(auto) {
+        return (self->*f)(GetArg<std::tuple_element_t<I, Args>>(L, 2 + static_cast<int>(I))...);
+      });
+    } else if constexpr (kSelfParam) {
+      T* self = SelfOf<T>(L);
+      using P0 = typename First<Args>::type;
+      return PushResult<R>(L, [&]() -> decltype(auto) {
+        if constexpr (std::is_pointer_v<std::remove_cvref_t<P0>>)
+          return f(self, GetArg<std::tuple_element_t<I + 1, Args>>(L, 2 + static_cast<int>(I))...);
+        else
+          return f(*self, GetArg<std::tuple_element_t<I + 1, Args>>(L, 2 + static_cast<int>(I))...);
+      });
+    } else {
+      return PushResult<R>(L, [&]() -> decltype(auto) {
+        return f(GetArg<std::tuple_element_t<I, Args>>(L, 1 + static_cast<int>(I))...);
+      });
+    }
+  }
+  static int Invoke(lua_State* L, const LuaForm& form) {
+    return InvokeLua(L, form, std::make_index_sequence<kOwn>{});
+  }
+  template <size_t... I>
+  static bool CheckOwn([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+    constexpr size_t off = kSelfParam ? 1 : 0;
+    constexpr int base = kInstance ? 2 : 1;
+    return (TraitsOf<std::tuple_element_t<I + off, Args>>::Is(L, base + static_cast<int>(I)) && ...);
+  }
+  static bool Check(lua_State* L) {
+    if constexpr (kInstance) {
+      if (!BoxOf(L, 1, meta::TypeOf<T>())) return false;
+    }
+    return CheckOwn(L, std::make_index_sequence<kOwn>{});
+  }
+
+  template <size_t... I>
+  static Value InvokeValue(const meta::Overload& o, [[maybe_unused]] void* self_v, [[maybe_unused]] std::span<const Value> a,
+                           std::index_sequence<I...>) {
+    F& f = *static_cast<F*>(o.fn.get());
+    constexpr size_t off = kSelfParam ? 1 : 0;
+    if (a.size() != kOwn) throw std::runtime_error("wrong number of arguments");
+    if constexpr (kInstance) {
+      T* self = static_cast<T*>(self_v);
+      if (!self) throw std::runtime_error("object is nil or destroyed");
+      return ValueResult<R>([&]() -> decltype(auto) {
+        if constexpr (kMember)
+          return (self->*f)(TraitsOf<std::tuple_element_t<I + off, Args>>::From(a[I])...);
+        else if constexpr (std::is_pointer_v<std::remove_cvref_t<typename First<Args>::type>>)
+          return f(self, TraitsOf<std::tuple_element_t<I + off, Args>>::From(a[I])...);
+        else
+          return f(*self, TraitsOf<std::tuple_element_t<I + off, Args>>::From(a[I])...);
+      });
+    } else {
+      return ValueResult<R>([&]() -> decltype(auto) {
+        return f(TraitsOf<std::tuple_element_t<I, Args>>::From(a[I])...);
+      });
+    }
+  }
+  static Value InvokeV(const meta::Overload& o, void* self, std::span<const Value> a) {
+    return InvokeValue(o, self, a, std::make_index_sequence<kOwn>{});
+  }
+
+  template <size_t... I>
+  static std::vector<meta::ParamType> Params(std::index_sequence<I...>) {
+    constexpr size_t off = kSelfParam ? 1 : 0;
+    return {meta::ParamType{typeid(std::remove_cvref_t<std::tuple_element_t<I + off, Args>>),
+                            TraitsOf<std::tuple_element_t<I + off, Args>>::word,
+                            &TraitsOf<std::tuple_element_t<I + off, Args>>::Score}...};
+  }
+
+  static LuaForm Lua(std::shared_ptr<void> fn) {
+    LuaForm form;
+    form.arity = static_cast<int>(kOwn) + (kInstance ? 1 : 0);
+    form.is_static = !kInstance;
+    form.fn = std::move(fn);
+    form.check = &Check;
+    form.invoke = &Invoke;
+    return form;
+  }
+  static meta::Overload Meta(std::shared_ptr<void> fn) {
+    meta::Overload o;
+    o.params = Params(std::make_index_sequence<kOwn>{});
+    o.is_static = !kInstance;
+    o.fn = std::move(fn);
+    o.invoke = &InvokeV;
+    return o;
+  }
+};
+
+template <class T, class F>
+struct FormOf {
+  using M = FormMaker<T, F, false>;
+  static F Unwrap(F f) { return f; }
+};
+template <class T, class F>
+struct FormOf<T, StaticFn<F>> {
+  using M = FormMaker<T, F, true>;
+  static F Unwrap(StaticFn<F> f) { return f.f; }
+};
+
+// Constructor forms: T(A...) boxed as a shared host object.
+template <class T, class... A>
+struct CtorFn {
+  std::shared_ptr<T> operator()(A... a) const { return std::make_shared<T>(std::forward<A>(a)...); }
+};
+
+// Member getters/setters from a data member, a member function or a callable over T.
+template <class T, class G>
+struct Getter {
+  static decltype(auto) Get(const G& g, T& self) {
+    if constexpr (std::is_member_object_pointer_v<G>) return (self.*g);
+    else if constexpr (std::is_member_function_pointer_v<G>) return (self.*g)();
+    else return g(self);
+  }
+  using R = decltype(Get(std::declval<const G&>(), std::declval<T&>()));
+};
+template <class T, class S>
+struct SetterArg {  // callables over (T&, value)
+  using type = std::tuple_element_t<1, typename CallSig<S>::Args>;
+};
+template <class T, class C, class M>
+  requires(!std::is_function_v<M>)
+struct SetterArg<T, M C::*> {
+  using type = M;
+};
+template <class T, class C, class M>
+  requires std::is_function_v<M>
+struct SetterArg<T, M C::*> {
+  using type = std::tuple_element_t<0, typename Sig<M C::*>::Args>;
+};
+template <class T, class S, class V>
+void SetWith(const S& s, T& self, V&& v) {
+  if constexpr (std::is_member_object_pointer_v<S>) self.*s = std::forward<V>(v);
+  else if constexpr (std::is_member_function_pointer_v<S>) (self.*s)(std::forward<V>(v));
+  else s(self, std::forward<V>(v));
+}
+
+}  // namespace detail
+
+// --- manual functions ---------------------------------------------------------------------------
+// A hand-written member with its own argument handling. Each runs with a context of its own
+// (nested calls through scripts cannot disturb an outer call).
+class ManualCall {
+ public:
+  ManualCall(lua_State* L, const meta::TypeInfo* type, const std::string& name, bool is_static)
+      : L(L), type(type), name(name), isStatic(is_static) {}
+  lua_State* const L;
+  const meta::TypeInfo* const type;
+  const std::string& name;
+  const bool isStatic;
+  int ret = 0;
+
+  int ArgsCount() const { return lua_gettop(L); }
+  // Host object at pos (negative: from the top), null when not one or destroyed.
+  Value Vobject(int pos) const;
+  Object* VengineObject(int pos) const;
+  std::string Vstring(int pos, bool* is_null = nullptr) const;  // nil: null; number: text
+  bool Vbool(int pos) const;
+  int Vint(int pos) const;
+  float Vfloat(int pos) const;
+  LuaCallback Vfunction(int pos) const;
+  template <class T>
+  T* Self() const {
+    if (isStatic) return nullptr;
+    auto* b = detail::BoxOf(L, 1, meta::TypeOf<T>());
+    return b ? detail::CastBox<T>(*b) : nullptr;
+  }
+  template <class V>
+  void Out(const V& v) {
+    TraitsOf<V>::Push(L, v);
+    ret = 1;
+  }
+  // Lua arguments from pos to the top, with typed arguments {tag, value}.
+  ValueList LuaToParams(int pos) const;
+};
+using ManualFunction = std::function<void(ManualCall&)>;
+
+// Typed-argument conversion of one Lua value (used by the reflection table).
+Value LuaToParam(lua_State* L, int idx);
+
+// --- builders -------------------------------------------------------------------------------------
+class ClassBase {
+ public:
+  ClassBase(Registry& r, std::type_index cpp, std::string name, bool reopen);
+  ~ClassBase();
+  ClassBase(const ClassBase&) = delete;
+  ClassBase& operator=(const ClassBase&) = delete;
+
+  meta::TypeInfo& type() { return *ti_; }
+  bool declaring() const { return !ti_->sealed; }
+  bool has_vm() const;
+
+ protected:
+  void SetBase(const meta::TypeInfo* base, void* (*to_base)(void*));
+  void AddForms(const std::string& name, std::vector<LuaForm> forms, std::vector<meta::Overload> metas,
+                bool is_static);
+  void AddCtorForms(std::vector<LuaForm> forms, std::vector<meta::Overload> metas);
+  void AddMember(LuaMember m, bool is_static, meta::Member meta);
+  void AddConst(const std::string& name, double v);
+  void AddManual(const std::string& name, ManualFunction f, bool is_static);
+  void AddManualVar(const std::string& name, ManualFunction get, ManualFunction set, bool is_static);
+
+  Registry& r_;
+  meta::TypeInfo* ti_;
+  bool reopen_;
+  struct Pending;
+  std::unique_ptr<Pending> p_;
+};
+
+template <class T>
+class ClassBuilder : public ClassBase {
+ public:
+  ClassBuilder(Registry& r, std::string name, bool reopen = false)
+      : ClassBase(r, typeid(T), std::move(name), reopen) {
+    if (declaring()) {
+      auto& t = type();
+      if constexpr (std::is_base_of_v<Object, T>) {
+        t.is_object = true;
+        t.from_object = &detail::FromObjectPtr<T>;
+        t.is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+      }
+    }
+  }
+
+  template <class B>
+  ClassBuilder& Base() {
+    static_assert(std::is_base_of_v<B, T>);
+    SetBase(meta::TypeOf<B>(), [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
+    return *this;
+  }
+
+  // Constructor T(A...): the object is a shared host object.
+  template <class... A>
+  ClassBuilder& Ctor() {
+    return CtorWith(detail::CtorFn<T, A...>{});
+  }
+  // Constructor through factories (one per form), e.g. for engine objects owned by a scene.
+  template <class... F>
+  ClassBuilder& CtorWith(F... fs) {
+    std::vector<LuaForm> forms;
+    std::vector<meta::Overload> metas;
+    (AddForm<StaticFn<F>>(forms, metas, Static(fs)), ...);
+    AddCtorForms(std::move(forms), std::move(metas));
+    return *this;
+  }
+
+  template <class F>
+  ClassBuilder& Method(const std::string& name, F f) {
+    return Overloads(name, f);
+  }
+  template <class... F>
+  ClassBuilder& Overloads(const std::string& name, F... fs) {
+    std::vector<LuaForm> forms;
+    std::vector<meta::Overload> metas;
+    (AddForm<F>(forms, metas, fs), ...);
+    bool all_static = true;
+    for (auto& f : forms) all_static = all_static && f.is_static;
+    AddForms(name, std::move(forms), std::move(metas), all_static);
+    return *this;
+  }
+
+  // Field: read and write (a const member or `read_only` makes it read-only).
+  template <class M>
+  ClassBuilder& Field(const std::string& name, M T::*field, bool read_only = false) {
+    if (read_only || std::is_const_v<M>) return Prop(name, field, nullptr, true);
+    return Prop(name, field, field, true);
+  }
+  // Property: a getter (member function, data member or callable over T) and optional setter.
+  template <class G>
+  ClassBuilder& Property(const std::string& name, G getter) {
+    return Prop(name, getter, nullptr, false);
+  }
+  template <class G, class S>
+  ClassBuilder& Property(const std::string& name, G getter, S setter) {
+    return Prop(name, getter, setter, false);
+  }
+  // Static variable over a global or static member.
+  template <class V>
+  ClassBuilder& StaticField(const std::string& name, V* var, bool read_only = false) {
+    return StaticVar(name, [var]() -> V& { return *var; },
+                     read_only ? std::function<void(V)>() : std::function<void(V)>([var](V v) { *var = std::move(v); }));
+  }
+  template <class G>
+  ClassBuilder& StaticProperty(const std::string& name, G getter) {
+    using R = std::remove_cvref_t<decltype(getter())>;
+    return StaticVar<R>(name, getter, std::function<void(R)>());
+  }
+  template <class G, class S>
+  ClassBuilder& StaticProperty(const std::string& name, G getter, S setter) {
+    using R = std::remove_cvref_t<decltype(getter())>;
+    return StaticVar<R>(name, getter, std::function<void(R)>(setter));
+  }
+  ClassBuilder& Const(const std::string& name, double v) {
+    AddConst(name, v);
+    return *this;
+  }
+  ClassBuilder& Manual(const std::string& name, ManualFunction f, bool is_static = false) {
+    AddManual(name, std::move(f), is_static);
+    return *this;
+  }
+  ClassBuilder& ManualVar(const std::string& name, ManualFunction get, ManualFunction set,
+                          bool is_static = false) {
+    AddManualVar(name, std::move(get), std::move(set), is_static);
+    return *this;
+  }
+
+ private:
+  template <class F, class In>
+  void AddForm(std::vector<LuaForm>& forms, std::vector<meta::Overload>& metas, In in) {
+    using FO = detail::FormOf<T, F>;
+    auto fn = std::make_shared<std::decay_t<decltype(FO::Unwrap(in))>>(FO::Unwrap(in));
+    forms.push_back(FO::M::Lua(fn));
+    if (declaring()) metas.push_back(FO::M::Meta(fn));
+  }
+
+  template <class G, class S>
+  ClassBuilder& Prop(const std::string& name, G g, S s, bool is_field) {
+    using GT = detail::Getter<T, G>;
+    using R = typename GT::R;
+    LuaMember m;
+    m.name = name;
+    m.owner = meta::TypeOf<T>();
+    m.getter = std::make_shared<G>(g);
+    m.get = [](lua_State* L, const LuaMember& mem, void* self) -> int {
+      TraitsOf<R>::Push(L, GT::Get(*static_cast<G*>(mem.getter.get()), *static_cast<T*>(self)));
+      return 1;
+    };
+    meta::Member mm;
+    mm.name = name;
+    mm.is_field = is_field;
+    mm.type = meta::ParamType{typeid(std::remove_cvref_t<R>), TraitsOf<R>::word, &TraitsOf<R>::Score};
+    mm.acc = std::make_shared<std::pair<G, S>>(g, s);
+    mm.get = [](const meta::Member& mem, void* self) -> Value {
+      auto& gs = *static_cast<std::pair<G, S>*>(mem.acc.get());
+      return TraitsOf<R>::To(GT::Get(gs.first, *static_cast<T*>(self)));
+    };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+      using A = typename detail::SetterArg<T, S>::type;
+      m.setter = std::make_shared<S>(s);
+      m.set = [](lua_State* L, const LuaMember& mem, void* self, int idx) {
+        detail::SetWith(*static_cast<S*>(mem.setter.get()), *static_cast<T*>(self),
+                        detail::GetArg<A>(L, idx));
+      };
+      mm.set = [](const meta::Member& mem, void* self, const Value& v) {
+        auto& gs = *static_cast<std::pair<G, S>*>(mem.acc.get());
+        detail::SetWith(gs.second, *static_cast<T*>(self), TraitsOf<A>::From(v));
+      };
+    }
+    AddMember(std::move(m), false, std::move(mm));
+    return *this;
+  }
+
+  template <class V, class G>
+  ClassBuilder& StaticVar(const std::string& name, G g, std::function<void(V)> s) {
+    using Acc = std::pair<G, std::function<void(V)>>;
+    auto acc = std::make_shared<Acc>(g, s);
+    LuaMember m;
+    m.name = name;
+    m.owner = meta::TypeOf<T>();
+    m.getter = acc;
+    m.get = [](lua_State* L, const LuaMember& mem, void*) -> int {
+      TraitsOf<V>::Push(L, static_cast<Acc*>(mem.getter.get())->first());
+      return 1;
+    };
+    meta::Member mm;
+    mm.name = name;
+    mm.is_static = true;
+    mm.type = meta::ParamType{typeid(V), TraitsOf<V>::word, &TraitsOf<V>::Score};
+    mm.acc = acc;
+    mm.get = [](const meta::Member& mem, void*) -> Value {
+      return TraitsOf<V>::To(static_cast<Acc*>(mem.acc.get())->first());
+    };
+    if (s) {
+      m.setter = acc;
+      m.set = [](lua_State* L, const LuaMember& mem, void*, int idx) {
+        static_cast<Acc*>(mem.setter.get())->second(detail::GetArg<V>(L, idx));
+      };
+      mm.set = [](const meta::Member& mem, void*, const Value& v) {
+        static_cast<Acc*>(mem.acc.get())->second(TraitsOf<V>::From(v));
+      };
+    }
+    AddMember(std::move(m), true, std::move(mm));
+    return *this;
+  }
+};
+
+class EnumBase {
+ public:
+  EnumBase(Registry& r, std::type_index cpp, std::string name);
+  ~EnumBase();
+  EnumBase(const EnumBase&) = delete;
+  EnumBase& operator=(const EnumBase&) = delete;
+
+ protected:
+  void Add(const std::string& name, int64_t v);
+  Registry& r_;
+  meta::TypeInfo* ti_;
+  std::vector<meta::EnumValue> values_;
+};
+
+template <class E>
+class EnumBuilder : public EnumBase {
+ public:
+  EnumBuilder(Registry& r, std::string name) : EnumBase(r, typeid(E), std::move(name)) {}
+  EnumBuilder& Value(const std::string& name, E v) {
+    Add(name, static_cast<int64_t>(v));
+    return *this;
+  }
+};
+
+// The registration context of one VM (or of none: declarations then only fill the type
+// registry, so scene loading and reflection work before any Lua state exists).
+class Registry {
+ public:
+  explicit Registry(LuaVm* vm);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  LuaVm* vm() const { return vm_; }
+  lua_State* L() const;
+
+  // Modules nest; "" is the global table. A pre-module reuses an existing table.
+  void BeginModule(const std::string& name);
+  void BeginPreModule(const std::string& dotted);
+  void EndModule();
+  template <class F>
+  Registry& Module(const std::string& name, F&& body) {
+    BeginModule(name);
+    body(*this);
+    EndModule();
+    return *this;
+  }
+  std::string ModulePath() const;  // dotted path of the current module ("" at the root)
+
+  // Lookup group of the types declared from now on.
+  void SetGroup(meta::Group g) { group_ = g; }
+  meta::Group group() const { return group_; }
+
+  template <class T>
+  ClassBuilder<T> Class(const std::string& name) {
+    return ClassBuilder<T>(*this, name);
+  }
+  // Adds members to a class registered earlier (manual bindings).
+  template <class T>
+  ClassBuilder<T> Reopen() {
+    return ClassBuilder<T>(*this, std::string(), true);
+  }
+  template <class E>
+  EnumBuilder<E> Enum(const std::string& name) {
+    return EnumBuilder<E>(*this, name);
+  }
+
+  // A plain function of the current module.
+  template <class F>
+  Registry& Function(const std::string& name, F f) {
+    using M = detail::FormMaker<void, F, true>;
+    AddModuleFunction(name, M::Lua(std::make_shared<F>(f)));
+    return *this;
+  }
+  void ManualFunctionAt(const std::string& name, ManualFunction f);
+
+  // A class opened on first `require` of `full_name` (or first push of its type).
+  template <class T>
+  Registry& Preload(const std::string& full_name, std::function<void(Registry&)> opener) {
+    AddPreload(full_name, typeid(T), std::move(opener));
+    return *this;
+  }
+
+  // Internal: used by builders.
+  void AddModuleFunction(const std::string& name, LuaForm form);
+  void AddPreload(const std::string& full_name, std::type_index cpp, std::function<void(Registry&)> opener);
+  size_t manual_count() const;
+
+ private:
+  LuaVm* vm_;
+  std::vector<std::string> modules_;
+  int base_top_ = 0;
+  meta::Group group_ = meta::Group::app;
+};
+
+}  // namespace engine::lua

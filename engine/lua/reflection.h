@@ -1,0 +1,16 @@
+#pragma once
+// The reflection table `Cs`: indexing it with a type name registers that host class from the
+// run-time type registry on first use (as the global "Cs_" + name) and returns its class table.
+// Underscores in the name stand for dots of the full type name.
+
+#include "engine/lua/bind.h"
+
+namespace engine::lua {
+
+// Registers the global `Cs` in the current state.
+void RegisterReflection(Registry& r);
+
+// Registers the class of `name` (Cs_ + name); false when no host type has that name.
+bool RegisterReflectedClass(lua_State* L, const std::string& name);
+
+}  // namespace engine::lua

@@ -1,0 +1,146 @@
+#pragma once
+// The Lua 5.1 state of the host and the calls between host and scripts. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/lua/value.h"
+
+struct lua_State;
+
+namespace engine::lua {
+
+// A script error reaching host code (message as Lua gives it, with traceback).
+class LuaError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class LogLevel { Info, Warning, Error };
+using LogSink = std::function<void(LogLevel, const std::string&)>;
+// Where the layer logs (print, registration timing, routine errors); standard error by default.
+void SetLogSink(LogSink sink);
+void Log(LogLevel level, const std::string& text);
+
+class LuaFileSource;
+class Registry;
+
+// Installs the export list into a new state; set by app and test fixtures (see exports/).
+using ExportHook = std::function<void(LuaVm&)>;
+void SetExportHook(ExportHook hook);
+const ExportHook& GetExportHook();
+
+class LuaVm {
+ public:
+  // Creates the state with the standard libraries, `print` on the layer's log, the file-loader
+  // hook in package.loaders and the shared `__eq` closure.
+  LuaVm();
+  ~LuaVm();
+  LuaVm(const LuaVm&) = delete;
+  LuaVm& operator=(const LuaVm&) = delete;
+
+  lua_State* L() const { return L_; }
+  static LuaVm* From(lua_State* L);
+
+  // "pb" (when that module is built) and "cjson" / "cjson.safe" into package.loaded.
+  void OpenHostLibraries();
+
+  // Disposes the state. Called during a host->Lua call it takes effect when the outermost call
+  // returns. Every LuaCallback / LuaTableRef / delegate of this VM becomes inert.
+  void Close();
+  bool IsOpen() const { return L_ != nullptr && !close_pending_; }
+
+  // Runs code; results as Values; a failure throws LuaError.
+  ValueList DoString(std::string_view code, const std::string& chunk_name = "=(string)");
+  // Runs a Lua file read through the file source (LuaFileSource::Instance()).
+  ValueList DoFile(const std::string& file_name);
+  ValueList Require(const std::string& module);
+
+  // Function found by dotted name (each dot one raw table step); null when missing.
+  LuaCallback GetFunction(const std::string& dotted) const;
+  // Dotted name call: nullopt when no such function.
+  std::optional<ValueList> CallFunction(const std::string& dotted, const ValueList& args = {});
+  Value GetGlobal(const std::string& dotted) const;
+  void SetGlobal(const std::string& name, const Value& v);
+
+  // Releases handles dropped since the last safe point (also done before every host->Lua call).
+  void SafePoint();
+  void CollectGarbage();
+
+  // Per-frame driver: calls the global Update / LateUpdate / FixedUpdate when defined and runs
+  // the script routines that are due.
+  void Update(float delta_time, float unscaled_delta_time);
+  void LateUpdate();
+  void FixedUpdate(float fixed_delta_time);
+  void EndOfFrame();
+  size_t RoutineCount() const;
+
+  // Stack <-> Value.
+  void Push(const Value& v);
+  Value ToValue(int idx);
+  LuaCallback MakeCallback(int idx);  // function or nil
+  LuaTableRef MakeTableRef(int idx);  // table or nil
+  bool PushRef(const std::shared_ptr<detail::RefCell>& cell);  // false when inert
+
+  const std::shared_ptr<detail::VmShared>& shared() const { return shared_; }
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+  // Host->Lua call of the value at the top of the stack below its `nargs` arguments.
+  // Drains released handles first; throws LuaError; leaves `nresults` (LUA_MULTRET allowed).
+  void PCall(int nargs, int nresults);
+
+ private:
+  friend class CallDepth;
+  lua_State* L_ = nullptr;
+  std::shared_ptr<detail::VmShared> shared_;
+  std::unique_ptr<Impl> impl_;
+  int depth_ = 0;
+  bool close_pending_ = false;
+  void CloseNow();
+};
+
+// Restores the stack top when it leaves its scope.
+class StackScope {
+ public:
+  explicit StackScope(lua_State* L);
+  ~StackScope();
+  StackScope(const StackScope&) = delete;
+  StackScope& operator=(const StackScope&) = delete;
+
+ private:
+  lua_State* L_;
+  int top_;
+};
+
+// Where Lua files come from. The VM's loader (require and DoFile) calls ReadFile for every file.
+class LuaFileSource {
+ public:
+  LuaFileSource();
+  virtual ~LuaFileSource();
+  static LuaFileSource* Instance();
+
+  bool beZip = false;
+  std::vector<std::string> searchPaths;
+
+  virtual void Dispose() {}
+  // Default: the dotted call _G._vLualoadedFinish(file name), then the search folders.
+  virtual std::optional<LuaBytes> ReadFile(const std::string& file_name);
+  virtual std::string FindFileError(const std::string& file_name);
+
+  // The first search folder holding the file (file name with ".lua" added when missing).
+  std::optional<std::string> FindFile(const std::string& file_name) const;
+  // _G._vLualoadedFinish(file name) in the VM that is reading.
+  void NotifyLoaded(const std::string& file_name);
+
+  LuaVm* vm = nullptr;  // set by the VM while it reads through this source
+
+ protected:
+  static void SetInstance(LuaFileSource* s);
+};
+
+}  // namespace engine::lua
