@@ -2,12 +2,15 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "framework/core/config.h"
 #include "framework/core/platform_facts.h"
@@ -36,6 +39,14 @@ std::string ParentWithSlash(const std::string& path) {
   throw std::runtime_error(what + ": " + path);
 }
 
+// A name beside `p` that no file of the content uses.
+fs::path TempBeside(const fs::path& p) {
+  fs::path tmp = p;
+  static std::atomic<unsigned> counter{0};  // writers on several threads
+  tmp += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return tmp;
+}
+
 void EnsureParent(const fs::path& p) {
   fs::path parent = p.parent_path();
   if (parent.empty()) return;
@@ -49,8 +60,7 @@ void EnsureParent(const fs::path& p) {
 void WriteWhole(const std::string& path, const void* data, size_t size) {
   fs::path p = MapPath(path);
   EnsureParent(p);
-  fs::path tmp = p;
-  tmp += ".tmp";
+  fs::path tmp = TempBeside(p);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) Fail("cannot write file", path);
@@ -293,8 +303,7 @@ bool RenameFile(const std::string& path, const std::string& newpath) {
   fs::rename(from, to, ec);
   if (!ec) return true;
   if (ec != std::errc::cross_device_link) return false;
-  fs::path tmp = to;
-  tmp += ".tmp";
+  fs::path tmp = TempBeside(to);
   fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, to, ec);
   if (ec) {

@@ -44,7 +44,7 @@ TEST_F(TempDir, ReadAndWriteFiles) {
   EXPECT_EQ(Util::FileLength(d + "a/b/t.txt"), 6);
   Util::WriteFile(d + "a/b/t.txt", "x");  // replaces
   EXPECT_EQ(Util::ReadFile(d + "a/b/t.txt"), "x");
-  EXPECT_FALSE(fs::exists(dir / "a/b/t.txt.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a/b"), fs::directory_iterator()), 1);
 
   Util::WriteBytes(d + "c/bin", {0, 1, 2});
   EXPECT_EQ(*Util::ReadBytes(d + "c/bin"), (std::vector<uint8_t>{0, 1, 2}));
