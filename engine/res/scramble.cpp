@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 
 namespace engine::res {
 
@@ -43,26 +45,62 @@ std::vector<uint8_t> ScrambleKeyBytes(std::string_view key) {
   return out;
 }
 
+namespace {
+
+using Stream = std::array<uint8_t, kScrambledPrefix>;
+
+// Repeats the key over the whole prefix by doubling, so the XOR below is one flat loop.
+void Expand(std::span<const uint8_t> key, Stream& out) {
+  size_t have = std::min(key.size(), out.size());
+  std::memcpy(out.data(), key.data(), have);
+  while (have < out.size()) {
+    const size_t n = std::min(have, out.size() - have);
+    std::memcpy(out.data() + have, out.data(), n);
+    have += n;
+  }
+}
+
+void XorPrefix(std::span<uint8_t> bytes, const Stream& stream) {
+  const size_t n = std::min(bytes.size(), kScrambledPrefix);
+  uint8_t* p = bytes.data();
+  const uint8_t* k = stream.data();
+  size_t i = 0;
+  // Word at a time; the compiler's default cost model at -O2 leaves a byte loop scalar.
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, p + i, 8);
+    std::memcpy(&b, k + i, 8);
+    a ^= b;
+    std::memcpy(p + i, &a, 8);
+  }
+  for (; i < n; ++i) p[i] ^= k[i];
+}
+
+}  // namespace
+
 bool Scramble(std::span<uint8_t> bytes, std::span<const uint8_t> keyBytes) {
   if (keyBytes.empty()) return false;
-  const size_t n = std::min(bytes.size(), kScrambledPrefix);
-  // Expand the key into one stream so the XOR below is a plain, vectorisable loop.
-  std::array<uint8_t, kScrambledPrefix> stream;
-  const size_t k = keyBytes.size();
-  for (size_t i = 0; i < n;) {
-    const size_t chunk = std::min(k, n - i);
-    std::copy_n(keyBytes.data(), chunk, stream.data() + i);
-    i += chunk;
-  }
-  uint8_t* p = bytes.data();
-  for (size_t i = 0; i < n; ++i) p[i] ^= stream[i];
+  Stream stream;
+  Expand(keyBytes, stream);
+  XorPrefix(bytes, stream);
   return true;
 }
 
 bool Scramble(std::span<uint8_t> bytes, std::string_view key) {
   if (key.empty()) return false;
-  const std::vector<uint8_t> kb = ScrambleKeyBytes(key);
-  return Scramble(bytes, std::span<const uint8_t>(kb));
+  // Loads use one key all the time; keep its expanded stream per thread.
+  struct Cache {
+    std::string key;
+    Stream stream;
+  };
+  thread_local Cache cache;
+  if (cache.key.empty() || cache.key != key) {
+    const std::vector<uint8_t> kb = ScrambleKeyBytes(key);
+    Expand(kb, cache.stream);
+    cache.key.assign(key);
+  }
+  XorPrefix(bytes, cache.stream);
+  return true;
 }
 
 }  // namespace engine::res
