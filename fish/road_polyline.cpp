@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace fish {
 namespace {
@@ -52,6 +54,11 @@ SharedPolyline SampleRoad(const FishPointList& points, bool flattenZ, int& lastC
     if (count == 0) count = 100;
     if (count > 0) total += size_t(count);
   }
+  // Counts come from servers and content; a road that asks for more samples than any field
+  // could show is refused rather than allowed to exhaust memory.
+  if (total > kMaxRoadSamples)
+    throw std::length_error("road asks for " + std::to_string(total) + " samples, more than the limit of " +
+                            std::to_string(kMaxRoadSamples));
   line->samples.reserve(total);
   for (size_t k = 0; k < curves; ++k) {
     const fishPoint &q0 = points[2 * k], &q1 = points[2 * k + 1], &q2 = points[2 * k + 2];

@@ -18,7 +18,10 @@ struct RoadPolyline {
 };
 using SharedPolyline = std::shared_ptr<const RoadPolyline>;
 
-// Samples `points`. flattenZ puts every sample at the z of point 0 (the 2D field).
+// Most samples one road may have (12 MB of positions).
+inline constexpr size_t kMaxRoadSamples = size_t(1) << 20;
+
+// Samples `points`; throws std::length_error when the counts ask for more than kMaxRoadSamples. flattenZ puts every sample at the z of point 0 (the 2D field).
 // lastCount receives the sample count of the last curve sampled and is left alone for roads of
 // fewer than three points.
 SharedPolyline SampleRoad(const FishPointList& points, bool flattenZ, int& lastCount);

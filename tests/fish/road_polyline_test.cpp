@@ -72,6 +72,11 @@ TEST(RoadPolyline, NegativeAndHugeCountsAreDefined) {
   auto wrap = Road({{{0, 0, 0}, 1, INT32_MIN}, {{1, 1, 1}, 1, -1}, {{2, 2, 2}}});
   line = SampleRoad(*wrap, false, count);
   EXPECT_EQ(line->curveCounts, std::vector<int>{INT32_MIN});
+  // A count that would exhaust memory is refused with a clear error.
+  auto huge = Road({{{0, 0, 0}, 1, INT32_MAX}, {{1, 1, 1}, 1, 1}, {{2, 2, 2}}});
+  count = 7;
+  EXPECT_THROW(SampleRoad(*huge, false, count), std::length_error);
+  EXPECT_EQ(count, 7);
 }
 
 TEST(RoadPolyline, ExtremeCoordinatesStayFinite) {
