@@ -19,6 +19,7 @@ namespace gp = google::protobuf;
 struct State {
   Schema schema;
   CodecOptions options;
+  Buffer scratch;             // reused by every encode; nothing in an encode calls back into Lua
   int types_ref = LUA_NOREF;  // Lua table: type name as given -> MessageTable (light userdata)
   int keys_ref = LUA_NOREF;   // Lua table: table id -> list of member names
 };
@@ -125,9 +126,10 @@ int PbEncode(lua_State* L) {
   return Guarded(L, [&] {
     lua_rawgeti(L, LUA_REGISTRYINDEX, s.keys_ref);
     Codec codec(L, s.schema, lua_gettop(L), s.options);
-    Buffer out;
+    Buffer& out = s.scratch;
+    out.Reset();
     codec.Encode(m, 2, out);
-    lua_pushlstring(L, out.str().data(), out.str().size());
+    lua_pushlstring(L, out.data(), out.size());
     return 1;
   });
 }

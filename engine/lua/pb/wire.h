@@ -1,6 +1,7 @@
 #pragma once
 // Byte-level helpers of the pb codec: varints, fixed-width values and the append buffer.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,45 +22,51 @@ inline int VarintSize(uint64_t v) {
   return n;
 }
 
-// Append-only output; callers reserve room for length prefixes and patch them afterwards.
+// Append-only output written in place (no staging copies); callers reserve room for length
+// prefixes and patch them afterwards.
 class Buffer {
  public:
   void Varint(uint64_t v) {
-    char tmp[10];
-    int n = 0;
+    char* p = Room(10);
     while (v >= 0x80) {
-      tmp[n++] = static_cast<char>(static_cast<uint8_t>(v) | 0x80);
+      *p++ = static_cast<char>(static_cast<uint8_t>(v) | 0x80);
       v >>= 7;
     }
-    tmp[n++] = static_cast<char>(v);
-    out_.append(tmp, static_cast<size_t>(n));
+    *p++ = static_cast<char>(v);
+    size_ = static_cast<size_t>(p - buf_.data());
   }
   void Key(uint32_t tag, WireType wt) { Varint((static_cast<uint64_t>(tag) << 3) | wt); }
   void Fixed32(uint32_t v) {
-    char tmp[4];
-    for (int i = 0; i < 4; ++i) tmp[i] = static_cast<char>(v >> (8 * i));
-    out_.append(tmp, 4);
+    char* p = Room(4);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+    size_ += 4;
   }
   void Fixed64(uint64_t v) {
-    char tmp[8];
-    for (int i = 0; i < 8; ++i) tmp[i] = static_cast<char>(v >> (8 * i));
-    out_.append(tmp, 8);
+    char* p = Room(8);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
+    size_ += 8;
   }
-  void Bytes(const char* p, size_t n) {
+  void Bytes(const char* s, size_t n) {
     Varint(n);
-    out_.append(p, n);
+    if (n == 0) return;
+    std::memcpy(Room(n), s, n);
+    size_ += n;
   }
   // Starts a length-delimited body: one byte is reserved for the common short length.
   size_t BeginLength() {
-    out_.push_back('\0');
-    return out_.size();
+    Room(1);
+    return ++size_;
   }
   // Writes the body length in front of the body, widening the reserved byte when needed.
   void EndLength(size_t body_start) {
-    const uint64_t len = out_.size() - body_start;
+    const uint64_t len = size_ - body_start;
     const int n = VarintSize(len);
-    if (n > 1) out_.insert(body_start, static_cast<size_t>(n - 1), '\0');
-    char* p = out_.data() + body_start - 1;
+    if (n > 1) {
+      Room(static_cast<size_t>(n - 1));
+      std::memmove(buf_.data() + body_start + n - 1, buf_.data() + body_start, len);
+      size_ += static_cast<size_t>(n - 1);
+    }
+    char* p = buf_.data() + body_start - 1;
     uint64_t v = len;
     while (v >= 0x80) {
       *p++ = static_cast<char>(static_cast<uint8_t>(v) | 0x80);
@@ -67,10 +74,23 @@ class Buffer {
     }
     *p = static_cast<char>(v);
   }
-  std::string& str() { return out_; }
+  // Empties the buffer for reuse, giving back memory only after an unusually large message.
+  void Reset() {
+    size_ = 0;
+    if (buf_.size() > (1u << 20)) std::string().swap(buf_);
+  }
+  const char* data() const { return buf_.data(); }
+  size_t size() const { return size_; }
 
  private:
-  std::string out_;
+  // Room for `n` more bytes at the end; returns where they go.
+  char* Room(size_t n) {
+    if (buf_.size() - size_ < n) buf_.resize(std::max(buf_.size() * 2, size_ + n + 64));
+    return buf_.data() + size_;
+  }
+
+  std::string buf_;
+  size_t size_ = 0;
 };
 
 // Bounded reader over one message body; every read reports failure instead of overrunning.

@@ -125,11 +125,17 @@ TEST_F(PbTest, MatchesLibprotobufSerialization) {
   gp::DynamicMessageFactory factory(&pool);
 
   struct Case {
-    const char* type;
-    const char* table;
-    const char* text;
+    std::string type;
+    std::string table;
+    std::string text;
   };
   const Case cases[] = {
+      // Bodies of 128 bytes and more take a longer length prefix, nested ones too.
+      {"pbtest.roomInfo",
+       "{result = 1, message = '', roomId = 0, title = string.rep('x', 300), road = {roadId = 1},"
+       " bonus = {item_type = 1, item_num = string.rep('y', 200)}}",
+       "result: 1 message: \"\" roomId: 0 title: \"" + std::string(300, 'x') + "\" bonus { item_type: 1 item_num: \"" +
+           std::string(200, 'y') + "\" } road { roadId: 1 }"},
       {"pbtest.allTypes",
        "{i32 = -5, i64 = '#-9007199254740993', u32 = 4294967295, u64 = '#18446744073709551615', s32 = -3,"
        " s64 = '#-9223372036854775808', f32 = 7, f64 = 2^53, sf32 = -7, sf64 = -9, fl = 0.25, db = -1e300,"
@@ -155,11 +161,11 @@ TEST_F(PbTest, MatchesLibprotobufSerialization) {
     ASSERT_TRUE(gp::TextFormat::ParseFromString(c.text, msg.get())) << c.text;
     std::string bytes;
     ASSERT_TRUE(msg->SerializePartialToString(&bytes));
-    EXPECT_EQ(Eval(std::string("hex('") + c.type + "', " + c.table + ")"), Hex(bytes)) << c.type;
+    EXPECT_EQ(Eval("hex('" + c.type + "', " + c.table + ")"), Hex(bytes)) << c.type;
     // And libprotobuf's bytes decode back to the same encoding.
     lua_pushlstring(L_, bytes.data(), bytes.size());
     lua_setglobal(L_, "BYTES");
-    EXPECT_EQ(Eval(std::string("pb.tohex(pb.encode('") + c.type + "', pb.decode('" + c.type + "', BYTES)))"),
+    EXPECT_EQ(Eval("pb.tohex(pb.encode('" + c.type + "', pb.decode('" + c.type + "', BYTES)))"),
               Hex(bytes))
         << c.type;
   }
