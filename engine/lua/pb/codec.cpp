@@ -199,9 +199,7 @@ void Codec::EncodeValue(const MessageTable& m, const FieldTable& f, int vidx, in
       const MessageTable& sub = Sub(f);
       out.Key(f.tag, kLengthDelimited);
       const size_t start = out.BeginLength();
-      path_.push_back({&f, element});
       EncodeMessage(sub, vidx, out, depth + 1);
-      path_.pop_back();
       out.EndLength(start);
       return;
     }
@@ -286,7 +284,7 @@ void Codec::EncodeValue(const MessageTable& m, const FieldTable& f, int vidx, in
 void Codec::Decode(const MessageTable& m, const char* data, size_t size, std::vector<std::string>& missing) {
   if (size > kMaxInput) Fail("pb.decode", m, nullptr, 0, "input too large");
   missing_ = &missing;
-  path_.clear();
+  path_size_ = 0;
   const auto* p = reinterpret_cast<const uint8_t*>(data);
   DecodeMessage(m, Reader{p, p + size}, 1, 0);
   missing_ = nullptr;
@@ -294,7 +292,8 @@ void Codec::Decode(const MessageTable& m, const char* data, size_t size, std::ve
 
 std::string Codec::PathTo(const FieldTable& f) const {
   std::string s;
-  for (const PathStep& step : path_) {
+  for (int i = 0; i < path_size_; ++i) {
+    const PathStep& step = path_[i];
     s += step.field->name;
     if (step.element > 0) {
       s.push_back('[');
@@ -482,14 +481,14 @@ void Codec::DecodeMessage(const MessageTable& m, Reader r, int depth, int merge_
     }
     if (f->repeated) {
       select_list(*f);
-      path_.push_back({f, static_cast<int>(counts[f->index]) + 1});
+      path_[path_size_++] = {f, static_cast<int>(counts[f->index]) + 1};
       if (packed) {
         size_t n;
         if (!r.Length(n)) Fail(op, m, f, 0, "truncated input");
         Reader block{r.p, r.p + n};
         r.p += n;
         while (!block.Done()) {
-          path_.back().element = static_cast<int>(counts[f->index]) + 1;
+          path_[path_size_ - 1].element = static_cast<int>(counts[f->index]) + 1;
           PushValue(m, *f, block, depth);
           lua_rawseti(L_, lidx, static_cast<int>(++counts[f->index]));
         }
@@ -497,14 +496,14 @@ void Codec::DecodeMessage(const MessageTable& m, Reader r, int depth, int merge_
         PushValue(m, *f, r, depth);
         lua_rawseti(L_, lidx, static_cast<int>(++counts[f->index]));
       }
-      path_.pop_back();
+      --path_size_;
       continue;
     }
     if (list_field >= 0) {
       lua_settop(L_, kidx);
       list_field = -1;
     }
-    path_.push_back({f, 0});
+    path_[path_size_++] = {f, 0};
     if (f->kind == Kind::kMessage) {
       // A record that arrives again is merged into the first one.
       lua_rawgeti(L_, kidx, f->index + 1);
@@ -516,7 +515,7 @@ void Codec::DecodeMessage(const MessageTable& m, Reader r, int depth, int merge_
         r.p += n;
         DecodeMessage(Sub(*f), sub, depth + 1, lua_gettop(L_));
         lua_pop(L_, 1);
-        path_.pop_back();
+        --path_size_;
         if (counts[f->index] == 0 && f->required && merging) {
           auto it = std::find(missing_->begin(), missing_->end(), PathTo(*f));
           if (it != missing_->end()) missing_->erase(it);
@@ -529,7 +528,7 @@ void Codec::DecodeMessage(const MessageTable& m, Reader r, int depth, int merge_
     lua_rawgeti(L_, kidx, f->index + 1);
     PushValue(m, *f, r, depth);
     lua_rawset(L_, tidx);
-    path_.pop_back();
+    --path_size_;
     if (counts[f->index] == 0 && f->required && merging) {
       auto it = std::find(missing_->begin(), missing_->end(), PathTo(*f));
       if (it != missing_->end()) missing_->erase(it);

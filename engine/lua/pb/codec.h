@@ -60,7 +60,9 @@ class Codec {
   Schema& schema_;
   int keys_;
   CodecOptions options_;
-  std::vector<PathStep> path_;
+  // Members from the top record down to the one being read: one step per nesting level at most.
+  PathStep path_[kMaxDepth + 1];
+  int path_size_ = 0;
   std::vector<std::string>* missing_ = nullptr;
 };
 
