@@ -86,7 +86,7 @@ int InstanceIndex(lua_State* L) {
   int n = -1;
   try {
     Box* b = ToBox(L, 1);
-    void* self = b ? meta::CastTo(b->type, b->Live(), m->owner) : nullptr;
+    void* self = !b ? nullptr : m->owner ? meta::CastTo(b->type, b->Live(), m->owner) : b->Live();
     if (!self) throw DeadObjectError("");
     n = m->get(L, *m, self);
   } catch (const DeadObjectError&) {
@@ -108,7 +108,7 @@ int InstanceNewIndex(lua_State* L) {
     lua_pop(L, 1);
     try {
       Box* b = ToBox(L, 1);
-      void* self = b ? meta::CastTo(b->type, b->Live(), m->owner) : nullptr;
+      void* self = !b ? nullptr : m->owner ? meta::CastTo(b->type, b->Live(), m->owner) : b->Live();
       if (!self) throw DeadObjectError("");
       m->set(L, *m, self, 3);
     } catch (const DeadObjectError&) {
@@ -590,13 +590,11 @@ std::string Registry::ModulePath() const {
   return p;
 }
 
-namespace {
-void PushCurrentModule(Registry& r) {
-  lua_State* L = r.L();
-  if (lua_gettop(L) == 0) lua_pushvalue(L, LUA_GLOBALSINDEX);
+void Registry::PushCurrentModule() {
+  lua_State* L = this->L();
+  if (lua_gettop(L) <= base_top_) lua_pushvalue(L, LUA_GLOBALSINDEX);
   else lua_pushvalue(L, -1);
 }
-}  // namespace
 
 void Registry::AddModuleFunction(const std::string& name, LuaForm form) {
   lua_State* L = this->L();
@@ -606,7 +604,7 @@ void Registry::AddModuleFunction(const std::string& name, LuaForm form) {
   m->name = name;
   m->full_name = ModulePath().empty() ? name : ModulePath() + "." + name;
   m->forms.push_back(std::move(form));
-  PushCurrentModule(*this);
+  PushCurrentModule();
   lua_pushlstring(L, name.data(), name.size());
   lua_pushlightuserdata(L, m.get());
   lua_pushcclosure(L, &detail::MethodThunk, 1);
@@ -623,7 +621,7 @@ void Registry::ManualFunctionAt(const std::string& name, ManualFunction f) {
   rec->fn = std::move(f);
   rec->name = ModulePath().empty() ? name : ModulePath() + "." + name;
   rec->is_static = true;
-  PushCurrentModule(*this);
+  PushCurrentModule();
   lua_pushlstring(L, name.data(), name.size());
   lua_pushlightuserdata(L, rec.get());
   lua_pushcclosure(L, &detail::ManualThunk, 1);
@@ -644,6 +642,13 @@ void Registry::AddPreload(const std::string& full_name, std::type_index cpp,
     if (dot != std::string::npos) meta_only.BeginPreModule(full_name.substr(0, dot));
     opener(meta_only);
     return;
+  }
+  if (!meta::Registry::Get().Find(cpp)) {
+    // Declare the types now, so a push of one can find its pending class.
+    Registry meta_only(nullptr);
+    const size_t dot = full_name.rfind('.');
+    if (dot != std::string::npos) meta_only.BeginPreModule(full_name.substr(0, dot));
+    opener(meta_only);
   }
   VmImpl& impl = vm_->impl();
   impl.preloads[cpp] = full_name;
@@ -717,8 +722,9 @@ ClassBase::ClassBase(Registry& r, std::type_index cpp, std::string name, bool re
     if (reopen) {
       p_->cls = &detail::EnsureClass(L, ti_);
     } else {
-      if (lua_gettop(L) == 0) r.BeginModule("");
+      r.PushCurrentModule();
       p_->cls = &detail::CreateClass(L, ti_, full, name, true);
+      lua_pop(L, 1);
     }
     p_->full_name = p_->cls->full_name;
   } else {
@@ -856,8 +862,9 @@ EnumBase::EnumBase(Registry& r, std::type_index cpp, std::string name) : r_(r) {
   ti_ = &meta::Registry::Get().Declare(cpp, path.empty() ? name : path + "." + name, r.group());
   ti_->kind = meta::Kind::Enum;
   if (lua_State* L = r.L()) {
-    if (lua_gettop(L) == 0) r.BeginModule("");
+    r.PushCurrentModule();
     detail::CreateClass(L, ti_, ti_->name, name, true);
+    lua_pop(L, 1);
   }
 }
 

@@ -661,6 +661,7 @@ class Registry {
   void AddModuleFunction(const std::string& name, LuaForm form);
   void AddPreload(const std::string& full_name, std::type_index cpp, std::function<void(Registry&)> opener);
   size_t manual_count() const;
+  void PushCurrentModule();  // the current module table (the global table at the root)
 
  private:
   LuaVm* vm_;
