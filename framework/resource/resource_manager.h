@@ -4,6 +4,9 @@
 // calls, AppConst switches); the start-up code points the routine runner at the root object and
 // the scramble key at the root object's key text.
 
+#include <map>
+
+#include "engine/core/scene_object.h"
 #include "framework/core/base.h"
 #include "framework/resource/resource_loads.h"
 
@@ -21,6 +24,11 @@ class ResourceManager : public Manager, public ResourceLoads {
   // Completes the asynchronous asset loads queued last frame, before the routines resume.
   void Update() override;
   void OnDestroy() override;
+
+ private:
+  // Template trees become scene objects through the resource layer's scene builder.
+  engine::Object* InstantiateTemplate(engine::res::ObjectTemplate& t, bool copy);
+  std::map<uint64_t, Ref<engine::SceneObject>> templateObjects_;
 };
 
 }  // namespace framework

@@ -1,0 +1,12 @@
+#pragma once
+// Script-facing declarations of the resource layer's classes (assets and bundles).
+
+namespace engine::lua {
+class Registry;
+}
+
+namespace engine::res {
+
+void RegisterResLua(engine::lua::Registry& r);
+
+}  // namespace engine::res
