@@ -99,7 +99,10 @@ void MessageCenter::InvokeLua(const LuaCallback& fn, const ValueList& args) {
     std::lock_guard lock(c.critical);
     invoke = c.lua_invoke;
   }
-  if (invoke) invoke(fn, args);
+  if (invoke)
+    invoke(fn, args);
+  else if (fn.cell())
+    fn.CallList(args);
 }
 
 size_t MessageCenter::Count() {

@@ -53,7 +53,7 @@ class MessageCenter {
   // (module file, function name, arguments). Without one, such messages are consumed unheard.
   using ScriptCall =
       std::function<void(const std::string& file, const std::string& func, const ValueList& args)>;
-  // Calls a Lua function with the list spread as arguments (installed by the Lua host).
+  // Calls a Lua function with the list spread as arguments; by default the callback's own call.
   using LuaInvoke = std::function<void(const LuaCallback& fn, const ValueList& args)>;
 
   static constexpr const char* kScriptModule = "CsLinkLua/Message";
