@@ -156,9 +156,9 @@ bool RoutineScheduler::Due(const RoutineState& r) const {
   int64_t frame = rt.time().frameCount();
   switch (r.wait_.kind) {
     case Wait::Kind::NextFrame: return frame > r.wait_frame_;
-    case Wait::Kind::Seconds: return frame > r.wait_frame_ && rt.time().timeAsDouble() >= r.deadline_ - 1e-9;
+    case Wait::Kind::Seconds: return frame > r.wait_frame_ && rt.time().timeAsDouble() >= r.deadline_ - 1e-6;
     case Wait::Kind::RealSeconds:
-      return frame > r.wait_frame_ && rt.time().realtimeAsDouble() >= r.deadline_ - 1e-9;
+      return frame > r.wait_frame_ && rt.time().realtimeAsDouble() >= r.deadline_ - 1e-6;
     case Wait::Kind::EndOfFrame: return false;
     case Wait::Kind::Routine: return !r.wait_.routine || r.wait_.routine->done_;
     case Wait::Kind::Until: {

@@ -264,7 +264,7 @@ void Runtime::RunInvokes() {
       invokes_[i].cancelled = true;
       continue;
     }
-    if (time_.time_ + 1e-9 < invokes_[i].due) continue;
+    if (time_.time_ + 1e-6 < invokes_[i].due) continue;
     std::string method = invokes_[i].method;
     if (invokes_[i].rate < 0) {
       invokes_[i].cancelled = true;
@@ -295,7 +295,7 @@ void Runtime::RunDestroys() {
   for (auto it = timed_destroys_.begin(); it != timed_destroys_.end();) {
     if (!it->object) {
       it = timed_destroys_.erase(it);
-    } else if (time_.time_ + 1e-9 >= it->due) {
+    } else if (time_.time_ + 1e-6 >= it->due) {
       destroy_queue_.push_back(it->object);
       it = timed_destroys_.erase(it);
     } else {

@@ -70,8 +70,8 @@ class Runtime {
   void StepFrames(int n) { for (int i = 0; i < n; ++i) Step(); }
 
   struct RunLimits {
-    std::optional<int64_t> frames;
-    std::optional<double> seconds;  // of frame time
+    std::optional<int64_t> frames = std::nullopt;
+    std::optional<double> seconds = std::nullopt;  // of frame time
   };
   // Steps until Quit or a limit; returns the number of frames run.
   int64_t Run(const RunLimits& limits);
