@@ -66,7 +66,13 @@ const MessageTable& CheckMessage(lua_State* L, State& s, int arg, const char* op
   if (cached == nullptr) {
     size_t n;
     const char* name = lua_tolstring(L, arg, &n);
-    cached = s.schema.FindMessage(std::string_view(name, n));
+    std::string failure;
+    try {
+      cached = s.schema.FindMessage(std::string_view(name, n));
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    if (!failure.empty()) luaL_error(L, "%s: %s", op, failure.c_str());
     if (cached == nullptr) {
       lua_pop(L, 1);
       luaL_error(L, "%s: unknown message type \"%s\"", op, name);
