@@ -99,3 +99,33 @@ TEST_F(LuaDecl, UtilFilesFromScripts) {
 }
 
 }  // namespace
+
+#include "engine/core/scene_object.h"
+#include "engine/core/test_runtime.h"
+#include "framework/core/base.h"
+
+namespace {
+
+struct HeardView : View {
+  int heard = 0;
+  void OnMessage(IMessage&) override { ++heard; }
+};
+
+TEST(LuaDeclViews, ViewOnMessageFromScripts) {
+  engine::TestRuntime rt;
+  LuaVm vm;
+  engine::lua::Registry r(&vm);
+  r.Class<engine::Component>("Component");
+  r.Class<engine::Behaviour>("Behaviour").Base<engine::Component>();
+  RegisterBaseLua(r);
+  RegisterManagerLua(r);
+  RegisterViewLua(r);
+  auto* v = engine::SceneObject::Create("Panel")->AddComponent<HeardView>();
+  vm.SetGlobal("v", engine::lua::Value(static_cast<engine::Object*>(v)));
+  auto res = vm.DoString("v:OnMessage(nil); return v == v");
+  EXPECT_EQ(v->heard, 1);
+  ASSERT_EQ(res.size(), 1u);
+  EXPECT_EQ(*res[0].get_if<bool>(), true);
+}
+
+}  // namespace
