@@ -109,7 +109,7 @@ void Codec::EncodeMessage(const MessageTable& m, int index, Buffer& out, int dep
     const FieldTable& f = m.fields[static_cast<size_t>(i)];
     lua_rawgeti(L_, kidx, f.index + 1);
     lua_rawget(L_, index);
-    const int vidx = lua_gettop(L_);
+    const int vidx = kidx + 1;
     const int type = lua_type(L_, vidx);
     if (f.repeated) {
       if (type != LUA_TNIL) {
@@ -118,7 +118,7 @@ void Codec::EncodeMessage(const MessageTable& m, int index, Buffer& out, int dep
         for (int j = 1; j <= n; ++j) {
           lua_rawgeti(L_, vidx, j);
           if (lua_isnil(L_, -1)) Fail("pb.encode", m, &f, j, "list has a hole");
-          EncodeValue(m, f, lua_gettop(L_), j, out, false, depth);
+          EncodeValue(m, f, vidx + 1, j, out, false, depth);
           lua_pop(L_, 1);
         }
       }
