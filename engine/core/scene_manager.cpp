@@ -135,7 +135,10 @@ void SceneManager::DoLoad(int index) {
   if (auto& b = registry_[static_cast<size_t>(index)].builder)
     Runtime::Guard("scene builder", nullptr, [&] { b(s); });
   auto handlers = loaded_handlers_;
-  for (auto& [id, fn] : handlers) Runtime::Guard("sceneLoaded", nullptr, [&] { fn(s); });
+  for (auto& entry : handlers) {
+    auto& fn = entry.second;  // clang 14 cannot capture a structured binding
+    Runtime::Guard("sceneLoaded", nullptr, [&] { fn(s); });
+  }
 }
 
 void SceneManager::DestroyAll() {
