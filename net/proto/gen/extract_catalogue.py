@@ -49,10 +49,10 @@ def parse(lines):
             m = INLINE.match(line)
             if m:
                 members = []
-                for part in m.group(2).split('; '):
-                    mm = INLINE_MEMBER.match(part.strip())
+                for item in m.group(2).split('; '):
+                    mm = INLINE_MEMBER.match(item.strip())
                     if not mm:
-                        fail('cannot read member %r of %s' % (part, m.group(1)))
+                        fail('cannot read member %r of %s' % (item, m.group(1)))
                     typ = mm.group(3) or mm.group(4)
                     members.append((mm.group(2), int(mm.group(1)), mm.group(5), typ, '-'))
                 out.append((family, m.group(1), members))

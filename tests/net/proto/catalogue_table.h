@@ -16,6 +16,7 @@ struct TableMember {
   int tag = 0;
   std::string label;  // required, optional, repeated
   std::string type;   // int32, int64, float, bool, string or a message name
+  std::string value;  // the default of an optional member ("0", "\"\"", "none"), else "-"
 };
 
 struct TableMessage {
@@ -44,7 +45,7 @@ inline std::vector<TableMessage> LoadCatalogueTable() {
     cols.resize(8);
     auto [it, fresh] = index.emplace(cols[1], out.size());
     if (fresh) out.push_back({cols[0], cols[1], {}});
-    if (cols[2] != "0") out[it->second].members.push_back({cols[3], std::stoi(cols[4]), cols[5], cols[6]});
+    if (cols[2] != "0") out[it->second].members.push_back({cols[3], std::stoi(cols[4]), cols[5], cols[6], cols[7]});
   }
   return out;
 }

@@ -96,6 +96,9 @@ TEST(CatalogueSchema, ReferenceTableHasTheCatalogueShape) {
       types[scalar ? f.type : "message"]++;
       if (f.label == "repeated") repeatedTypes[scalar ? f.type : "message"]++;
       labels[f.label]++;
+      // Every default is the zero value of its type, so no schema declares one.
+      const char* zero = f.type == "string" ? "\"\"" : scalar ? "0" : "none";
+      EXPECT_EQ(f.value, f.label == "optional" ? zero : "-") << m.name << "." << f.name;
     }
   }
   EXPECT_EQ(table.size(), 499u);
