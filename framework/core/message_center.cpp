@@ -28,8 +28,9 @@ MessageCenter::MessageCenter() {
 }
 
 MessageCenter& MessageCenter::inst() {
-  static MessageCenter center;
-  return center;
+  // Never destroyed: posters on other threads may still run while the process exits.
+  static MessageCenter* center = new MessageCenter();
+  return *center;
 }
 
 void MessageCenter::Post(const std::string& name, std::optional<ValueList> args) {
