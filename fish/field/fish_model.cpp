@@ -95,14 +95,15 @@ engine::Routine FishModelT<V>::RunFileLoad(std::string url, const char* errorLin
     co_return;
   }
   auto request = engine::web::WebRequest::Get(url);
-  co_await engine::Wait::Until([request] { return request->isDone(); });
+  while (!request->isDone()) co_await engine::Wait::NextFrame();
   if (!request->error().empty()) {
     Log(LogLevel::Error, std::string(errorLine) + request->error() + url);
     co_return;
   }
   std::vector<LineRecordText> records;
+  const std::string text = request->text();
   try {
-    records = ParseLineTableXml(request->text());
+    records = ParseLineTableXml(text);
   } catch (const std::exception& e) {
     Log(LogLevel::Error, std::string(V::modelName) + ": " + e.what());
     co_return;

@@ -62,8 +62,10 @@ class FishModelT : public engine::Behaviour {
   engine::Routine LoadTestFishLine();
   void StartLoadTestFishLine();
 
- protected:
+  // The wake step (scripts may call it too): becomes Instance and starts the built-in loader.
   void Awake() override;
+
+ protected:
   void Update() override;
 
  private:

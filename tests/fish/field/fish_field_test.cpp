@@ -1,0 +1,233 @@
+// The fish field on the headless scene: the room clock, the line loaders, and fish placed on a
+// road by the room clock that swim to its end and are ended, in 3D and in 2D.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/test_runtime.h"
+#include "engine/core/transform.h"
+#include "fish/field/draw_line.h"
+#include "fish/field/fish_attr_base.h"
+#include "fish/field/fish_model.h"
+#include "fish/field/fish_movers.h"
+#include "fish/fish_math.h"
+#include "framework/core/platform_facts.h"
+#include "tests/fish/log_capture.h"
+
+namespace fish {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SourceDir() {
+  const char* d = std::getenv("FH_SOURCE_DIR");
+  return d ? d : ".";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::vector<FishDataItem>& BuiltInLines() {
+  static const std::vector<FishDataItem> items =
+      ParseFishData(ReadAll(SourceDir() + "/fish/data/builtin_fish_lines.json"));
+  return items;
+}
+
+bool Finite(engine::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(engine::Quaternion q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+template <class V>
+struct Field : ::testing::Test {
+  engine::TestRuntime rt{1.0 / 45.0};
+  std::vector<FishDataItem> lines = BuiltInLines();
+  FishModelT<V>* model = nullptr;
+  int ended = 0;
+
+  void SetUp() override {
+    FishModelT<V>::hooks = {};
+    FishModelT<V>::hooks.builtInLines = [this] { return &lines; };
+    FishRoadEnd<V>::removeFish = [this](FishAttrBase& f) {
+      ++ended;
+      // What the manager's removal does to the movers.
+      auto* s = f.GetComponent<DrawLineMoveT<V>>();
+      auto* c = f.GetComponent<AutoMoveLineTimeT<V>>();
+      s->ReSetLineMove();
+      c->reSetAutoMoveLine();
+      s->set_enabled(false);
+      c->set_enabled(false);
+      f.sceneObject()->SetActive(false);
+    };
+    model = engine::SceneObject::Create("FishManager")->AddComponent<FishModelT<V>>();
+  }
+  void TearDown() override {
+    FishRoadEnd<V>::removeFish = nullptr;
+    FishModelT<V>::hooks = {};
+  }
+
+  // A line object samples the road; a fish of it starts at `fishTime` + index × delay.
+  engine::SceneObject* Spawn(int32_t roadId, float fishTime, int index, float delay) {
+    auto* lineObj = engine::SceneObject::Create("FishLine");
+    auto* draw = lineObj->AddComponent<DrawLineT<V>>();
+    draw->fishPoints = model->fishlineMgr->getfishPoint(roadId);
+    draw->Init();
+    auto* holder = engine::SceneObject::Create("FishHolder");
+    auto* fishObj = engine::SceneObject::Create("fish");
+    fishObj->transform()->SetParent(holder->transform(), false);
+    auto* attr = fishObj->AddComponent<FishAttrBase>();
+    attr->fishTime = fishTime;
+    attr->fishLineIndex = index;
+    attr->delayTime = delay;
+    auto* stepper = fishObj->AddComponent<DrawLineMoveT<V>>();
+    auto* clock = fishObj->AddComponent<AutoMoveLineTimeT<V>>();
+    clock->StartMove(draw->fishPoints);
+    fishObj->transform()->set_localPosition({5000, 5000, 5000});
+    const auto& s = draw->line_pointList();
+    glm::quat q;
+    if (s.size() > 1 && LookRotation(s[1] - s[0], q))
+      fishObj->transform()->set_localRotation(engine::Quaternion(q.x, q.y, q.z, q.w));
+    stepper->initRoad(draw->line(), draw->fishPoints);
+    return fishObj;
+  }
+};
+
+using Variants = ::testing::Types<Fish3D, Fish2D>;
+TYPED_TEST_SUITE(Field, Variants);
+
+TYPED_TEST(Field, WakeLoadsTheBuiltInLines) {
+  EXPECT_EQ(FishModelT<TypeParam>::Instance.get(), this->model);
+  for (const auto& item : this->lines) EXPECT_NE(this->model->fishlineMgr->getfishPoint(item.id), nullptr);
+}
+
+TYPED_TEST(Field, RoomClockAdvancesByFrameTime) {
+  this->model->set_roomTime(5000);
+  this->rt.StepTime(0.02);
+  EXPECT_FLOAT_EQ(this->model->roomTime(), 5020);
+  this->rt.StepTime(0.02);
+  EXPECT_FLOAT_EQ(this->model->roomTime(), 5040);
+  EXPECT_THROW(this->model->set_roomTime(NAN), std::invalid_argument);
+  EXPECT_THROW(this->model->set_roomTime(INFINITY), std::invalid_argument);
+  EXPECT_FLOAT_EQ(this->model->roomTime(), 5040);
+}
+
+TYPED_TEST(Field, FishSwimsToTheRoadEndAndIsEnded) {
+  // Fish 2 of a line that started at 1000 ms with 500 ms between fish: it starts at 2000 and the
+  // room clock is already at 3000, so its first frame catches up a second of road.
+  this->model->set_roomTime(3000);
+  auto* fishObj = this->Spawn(1001, 1000, 2, 500);
+  auto* t = fishObj->transform();
+  float z0 = (*this->model->fishlineMgr->getfishPoint(1001))[0].positioninfo().position().z();
+  int frames = 0;
+  bool moved = false;
+  while (this->ended == 0 && frames < 2000) {
+    this->rt.Step();
+    ++frames;
+    ASSERT_TRUE(Finite(t->localPosition())) << "frame " << frames;
+    ASSERT_TRUE(Finite(t->localRotation())) << "frame " << frames;
+    ASSERT_TRUE(Finite(t->localScale())) << "frame " << frames;
+    if (t->localPosition().x != 5000) moved = true;
+    if constexpr (!TypeParam::is3D) {
+      if (this->ended == 0 && moved) {
+        EXPECT_EQ(t->localPosition().z, z0);
+      }
+    }
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(this->ended, 1);
+  // The road's points 0 to 3 last 16 s from the start at 2000 ms.
+  EXPECT_GE(this->model->roomTime(), 17000 - 1000.0f / 45 * 2);
+  EXPECT_LE(this->model->roomTime(), 18000 + 1000.0f / 45);
+  // Removal leaves both movers reset and switched off.
+  auto* stepper = fishObj->template GetComponent<DrawLineMoveT<TypeParam>>();
+  EXPECT_FALSE(stepper->move);
+  EXPECT_EQ(stepper->line(), nullptr);
+  this->rt.Step(10);
+  EXPECT_EQ(this->ended, 1);
+}
+
+TYPED_TEST(Field, DegenerateRoadEndsWithoutNaN) {
+  // Repeated points, a zero-duration curve and a vertical leg.
+  std::string p = "0,0,0;0|0,0|1,1|0,0,0;0,0,0|1,1,1;0,0,0||5";
+  std::string road = p + "+" + p + "+0,0,0;0.5|0,0|1,1|0,0,0;0,0,0|1,1,1;0,0,0||5+0,300,0;0.5|0,0|1,1|0,0,0;0,0,0|2,2,2;0,0,0||5+0,600,0;0|0,0|1,1|0,0,0;0,0,0|1,1,1;0,0,0";
+  this->model->fishlineMgr->InitFishLine(77, road);
+  auto* fishObj = this->Spawn(77, 0, 0, 0);
+  auto* t = fishObj->transform();
+  for (int i = 0; i < 200 && this->ended == 0; ++i) {
+    this->rt.Step();
+    ASSERT_TRUE(Finite(t->localPosition()));
+    ASSERT_TRUE(Finite(t->localRotation()));
+    ASSERT_TRUE(Finite(t->localScale()));
+  }
+  EXPECT_EQ(this->ended, 1);
+}
+
+TYPED_TEST(Field, ReloadKeepsSwimmingFishOnTheirRoad) {
+  auto* fishObj = this->Spawn(1007, 0, 0, 0);
+  auto held = this->model->fishlineMgr->getfishPoint(1007);
+  this->model->fishlineMgr = std::make_shared<FishOutLine>();  // what a file load does first
+  this->rt.Step(30);
+  EXPECT_EQ(held.use_count() > 1, true);
+  EXPECT_NE(fishObj->transform()->localPosition().x, 5000);
+}
+
+// The file loader reads the line table from the package content folder.
+template <class V>
+struct FileLoad : Field<V> {
+  fs::path dir;
+  void SetUp() override {
+    Field<V>::SetUp();
+    dir = fs::temp_directory_path() / ("fish_field_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    framework::PlatformFacts::SetCurrent(*framework::PlatformFacts::ForProfile("android", dir.string(), dir.string()));
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    Field<V>::TearDown();
+  }
+  void Write(int records) {
+    std::string p = "0,0,0;1|0,0|1,1|0,0,0;0,0,0|1,1,1;0,0,0";
+    std::string x = "<RECORDS>";
+    for (int i = 0; i < records; ++i)
+      x += "<RECORD><id>" + std::to_string(i + 1) + "</id><road>" + p + "+" + p + "+" + p +
+           "</road><fishType>c</fishType><fishIndex>12</fishIndex><delayTime>1</delayTime><fishCount>3</fishCount>"
+           "<roomId>1</roomId><waveId>2</waveId><callNum>0</callNum><fishTime>0</fishTime></RECORD>";
+    std::ofstream(dir / "t_fish_out_line.xml") << x << "</RECORDS>";
+  }
+};
+TYPED_TEST_SUITE(FileLoad, Variants);
+
+TYPED_TEST(FileLoad, ReplacesTheTableAndLoadsInBatches) {
+  this->Write(60);
+  auto before = this->model->fishlineMgr;
+  this->model->StartRoutine(this->model->LoadFishOutLine());
+  EXPECT_NE(this->model->fishlineMgr, before);
+  EXPECT_EQ(this->model->fishlineMgr->getfishPoint(1001), nullptr);  // emptied at once
+  EXPECT_TRUE(this->rt.StepUntil([&] { return this->model->fishlineMgr->fishline().size() == 60; }, 100));
+  EXPECT_TRUE(this->rt.log().Contains("[鱼线配置加载完毕]"));
+  auto entry = this->model->fishlineMgr->getfishType(1);
+  if constexpr (TypeParam::fileLinesWithWaves) {
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->fishType, "c12");
+  } else {
+    EXPECT_EQ(entry, nullptr);
+  }
+}
+
+TYPED_TEST(FileLoad, FetchErrorLeavesAnEmptyTable) {
+  this->model->StartRoutine(this->model->LoadFishOutLine());
+  this->rt.Step(3);
+  EXPECT_TRUE(this->model->fishlineMgr->fishline().empty());
+  EXPECT_TRUE(this->rt.log().Contains("[预加载鱼线配置错误]："));
+}
+
+}  // namespace
+}  // namespace fish
