@@ -83,54 +83,78 @@ MainConfig ParseMainConfig(const std::string& json_text) {
   return j.get<MainConfig>();
 }
 
+namespace {
+template <auto* P>
+ConfigMember Static(const char* name) {
+  return {name, [] { return ConfigMember::Target(P); }};
+}
+template <auto M>
+ConfigMember Path(const char* name) {
+  return {name, [] { return ConfigMember::Target(&(FrameworkCfg::Get().*M)); }};
+}
+}  // namespace
+
 std::vector<ConfigMember> ConfigMembers(const std::string& class_name) {
   if (class_name == "AppConst") {
-    return {{"DebugMode", &AppConst::DebugMode},
-            {"LuaByteMode", &AppConst::LuaByteMode},
-            {"LuaBundleMode", &AppConst::LuaBundleMode},
-            {"IsUpdate", &AppConst::IsUpdate},
-            {"FrameworkRoot", &AppConst::FrameworkRoot()}};
+    return {Static<&AppConst::DebugMode>("DebugMode"),
+            Static<&AppConst::LuaByteMode>("LuaByteMode"),
+            Static<&AppConst::LuaBundleMode>("LuaBundleMode"),
+            Static<&AppConst::IsUpdate>("IsUpdate"),
+            {"FrameworkRoot", [] { return ConfigMember::Target(&AppConst::FrameworkRoot()); }}};
   }
   if (class_name == "AppInfoCfg") {
     using A = AppInfoCfg;
-    return {{"version", &A::version},           {"nodeDirName", &A::nodeDirName},
-            {"versionType", &A::versionType},   {"channel", &A::channel},
-            {"OpenLog", &A::OpenLog},           {"OpenDebug", &A::OpenDebug},
-            {"GoldOrOne", &A::GoldOrOne},       {"webIp", &A::webIp},
-            {"sdkUse", &A::sdkUse},             {"sdkkeyRelease", &A::sdkkeyRelease},
-            {"sdkkeyFormal", &A::sdkkeyFormal}, {"sdkcode", &A::sdkcode},
-            {"sdkkey", &A::sdkkey},             {"sdkuuid", &A::sdkuuid},
-            {"dwPlazaVersion", &A::dwPlazaVersion}, {"wxHead", &A::wxHead},
-            {"Accountnum", &A::Accountnum},     {"AccountPassword", &A::AccountPassword},
-            {"isPCPackage", &A::isPCPackage},   {"GameID", &A::GameID},
-            {"GameNo", &A::GameNo},             {"yuming", &A::yuming},
-            {"Code", &A::Code},                 {"Key", &A::Key},
-            {"newPackageName", &A::newPackageName}, {"saveApkPath", &A::saveApkPath}};
+    return {Static<&A::version>("version"),
+            Static<&A::nodeDirName>("nodeDirName"),
+            Static<&A::versionType>("versionType"),
+            Static<&A::channel>("channel"),
+            Static<&A::OpenLog>("OpenLog"),
+            Static<&A::OpenDebug>("OpenDebug"),
+            Static<&A::GoldOrOne>("GoldOrOne"),
+            Static<&A::webIp>("webIp"),
+            Static<&A::sdkUse>("sdkUse"),
+            Static<&A::sdkkeyRelease>("sdkkeyRelease"),
+            Static<&A::sdkkeyFormal>("sdkkeyFormal"),
+            Static<&A::sdkcode>("sdkcode"),
+            Static<&A::sdkkey>("sdkkey"),
+            Static<&A::sdkuuid>("sdkuuid"),
+            Static<&A::dwPlazaVersion>("dwPlazaVersion"),
+            Static<&A::wxHead>("wxHead"),
+            Static<&A::Accountnum>("Accountnum"),
+            Static<&A::AccountPassword>("AccountPassword"),
+            Static<&A::isPCPackage>("isPCPackage"),
+            Static<&A::GameID>("GameID"),
+            Static<&A::GameNo>("GameNo"),
+            Static<&A::yuming>("yuming"),
+            Static<&A::Code>("Code"),
+            Static<&A::Key>("Key"),
+            Static<&A::newPackageName>("newPackageName"),
+            Static<&A::saveApkPath>("saveApkPath")};
   }
   if (class_name == "FrameworkCfg") {
-    FrameworkCfg& c = FrameworkCfg::Get();
-    return {{"componentRootPath", &c.componentRootPath},
-            {"moduleBundleResPath", &c.moduleBundleResPath},
-            {"moduleMsftPath", &c.moduleMsftPath},
-            {"frameworkStreamAssetsPath", &c.frameworkStreamAssetsPath},
-            {"luaTmpDir", &c.luaTmpDir},
-            {"luaTmpPath", &c.luaTmpPath},
-            {"coreLuaDir", &c.coreLuaDir},
-            {"extraLuaDir", &c.extraLuaDir},
-            {"baseLuaDir", &c.baseLuaDir},
-            {"moduleLuaDir", &c.moduleLuaDir},
-            {"frameworkLuaPaths", &c.frameworkLuaPaths},
-            {"componentLuaPaths", &c.componentLuaPaths},
-            {"moduleLuaPaths", &c.moduleLuaPaths},
-            {"moduleStreamAssetsPath", &c.moduleStreamAssetsPath},
-            {"componentStreamAssetsPath", &c.componentStreamAssetsPath},
-            {"mainCfgFileName", &c.mainCfgFileName},
-            {"cfgFileName", &c.cfgFileName}};
+    using F = FrameworkCfg;
+    return {Path<&F::componentRootPath>("componentRootPath"),
+            Path<&F::moduleBundleResPath>("moduleBundleResPath"),
+            Path<&F::moduleMsftPath>("moduleMsftPath"),
+            Path<&F::frameworkStreamAssetsPath>("frameworkStreamAssetsPath"),
+            Path<&F::luaTmpDir>("luaTmpDir"),
+            Path<&F::luaTmpPath>("luaTmpPath"),
+            Path<&F::coreLuaDir>("coreLuaDir"),
+            Path<&F::extraLuaDir>("extraLuaDir"),
+            Path<&F::baseLuaDir>("baseLuaDir"),
+            Path<&F::moduleLuaDir>("moduleLuaDir"),
+            Path<&F::frameworkLuaPaths>("frameworkLuaPaths"),
+            Path<&F::componentLuaPaths>("componentLuaPaths"),
+            Path<&F::moduleLuaPaths>("moduleLuaPaths"),
+            Path<&F::moduleStreamAssetsPath>("moduleStreamAssetsPath"),
+            Path<&F::componentStreamAssetsPath>("componentStreamAssetsPath"),
+            Path<&F::mainCfgFileName>("mainCfgFileName"),
+            Path<&F::cfgFileName>("cfgFileName")};
   }
   if (class_name == "MainModelId") {
-    return {{"LuaModelId", &MainModelId::LuaModelId},
-            {"ComponentModelId", &MainModelId::ComponentModelId},
-            {"GameCommonModelId", &MainModelId::GameCommonModelId}};
+    return {Static<&MainModelId::LuaModelId>("LuaModelId"),
+            Static<&MainModelId::ComponentModelId>("ComponentModelId"),
+            Static<&MainModelId::GameCommonModelId>("GameCommonModelId")};
   }
   return {};
 }
@@ -226,7 +250,7 @@ bool ApplyStaticSettings(const std::string& class_name, const nlohmann::json& va
           (is_const ? " is read-only; ignored" : " is not a member; ignored"));
       continue;
     }
-    if (const char* want = std::visit(Assign{it.value()}, m->target)) {
+    if (const char* want = std::visit(Assign{it.value()}, m->target())) {
       say("settings: " + class_name + "." + key + " must be " + want + "; ignored");
     }
   }

@@ -114,10 +114,13 @@ MainConfig ParseMainConfig(const std::string& json_text);
 void from_json(const nlohmann::json& j, FileConfigInfo& f);
 void from_json(const nlohmann::json& j, MainConfig& m);
 
-// A writable member of a static configuration class, by its member name.
+// A writable member of a static configuration class, by its member name. The target is looked
+// up only when used, so listing members computes no folder paths.
 struct ConfigMember {
+  using Target =
+      std::variant<bool*, int32_t*, uint32_t*, std::string*, Text*, std::vector<std::string>*>;
   const char* name;
-  std::variant<bool*, int32_t*, uint32_t*, std::string*, Text*, std::vector<std::string>*> target;
+  std::function<Target()> target;
 };
 // The writable members of "AppConst", "AppInfoCfg", "FrameworkCfg" or "MainModelId"; empty for
 // any other name.

@@ -73,27 +73,37 @@ void RegisterAppInfoCfgLua(engine::lua::Registry& r) {
       .StaticField("saveApkPath", &A::saveApkPath);
 }
 
+namespace {
+// The folder settings are computed on first use, so each access asks for them anew.
+template <auto M, class B>
+void PathField(B& b, const char* name) {
+  using V = std::remove_cvref_t<decltype(FrameworkCfg::Get().*M)>;
+  b.StaticProperty(name, [] { return FrameworkCfg::Get().*M; },
+                   [](V v) { FrameworkCfg::Get().*M = std::move(v); });
+}
+}  // namespace
+
 void RegisterFrameworkCfgLua(engine::lua::Registry& r) {
-  FrameworkCfg& c = FrameworkCfg::Get();
-  r.Class<FrameworkCfg>("FrameworkCfg")
-      .Ctor<>()
-      .StaticField("componentRootPath", &c.componentRootPath)
-      .StaticField("moduleBundleResPath", &c.moduleBundleResPath)
-      .StaticField("moduleMsftPath", &c.moduleMsftPath)
-      .StaticField("frameworkStreamAssetsPath", &c.frameworkStreamAssetsPath)
-      .StaticField("luaTmpDir", &c.luaTmpDir)
-      .StaticField("luaTmpPath", &c.luaTmpPath)
-      .StaticField("coreLuaDir", &c.coreLuaDir)
-      .StaticField("extraLuaDir", &c.extraLuaDir)
-      .StaticField("baseLuaDir", &c.baseLuaDir)
-      .StaticField("moduleLuaDir", &c.moduleLuaDir)
-      .StaticField("frameworkLuaPaths", &c.frameworkLuaPaths)
-      .StaticField("componentLuaPaths", &c.componentLuaPaths)
-      .StaticField("moduleLuaPaths", &c.moduleLuaPaths)
-      .StaticField("moduleStreamAssetsPath", &c.moduleStreamAssetsPath)
-      .StaticField("componentStreamAssetsPath", &c.componentStreamAssetsPath)
-      .StaticField("mainCfgFileName", &c.mainCfgFileName)
-      .StaticField("cfgFileName", &c.cfgFileName);
+  using F = FrameworkCfg;
+  auto b = r.Class<FrameworkCfg>("FrameworkCfg");
+  b.Ctor<>();
+  PathField<&F::componentRootPath>(b, "componentRootPath");
+  PathField<&F::moduleBundleResPath>(b, "moduleBundleResPath");
+  PathField<&F::moduleMsftPath>(b, "moduleMsftPath");
+  PathField<&F::frameworkStreamAssetsPath>(b, "frameworkStreamAssetsPath");
+  PathField<&F::luaTmpDir>(b, "luaTmpDir");
+  PathField<&F::luaTmpPath>(b, "luaTmpPath");
+  PathField<&F::coreLuaDir>(b, "coreLuaDir");
+  PathField<&F::extraLuaDir>(b, "extraLuaDir");
+  PathField<&F::baseLuaDir>(b, "baseLuaDir");
+  PathField<&F::moduleLuaDir>(b, "moduleLuaDir");
+  PathField<&F::frameworkLuaPaths>(b, "frameworkLuaPaths");
+  PathField<&F::componentLuaPaths>(b, "componentLuaPaths");
+  PathField<&F::moduleLuaPaths>(b, "moduleLuaPaths");
+  PathField<&F::moduleStreamAssetsPath>(b, "moduleStreamAssetsPath");
+  PathField<&F::componentStreamAssetsPath>(b, "componentStreamAssetsPath");
+  PathField<&F::mainCfgFileName>(b, "mainCfgFileName");
+  PathField<&F::cfgFileName>(b, "cfgFileName");
 }
 
 void RegisterMainModelIdLua(engine::lua::Registry& r) {

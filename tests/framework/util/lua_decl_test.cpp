@@ -73,6 +73,9 @@ TEST_F(LuaDecl, ConfigurationStatics) {
   vm.DoString("Skelvarn.AppConst.DebugMode = false; Skelvarn.AppInfoCfg.webIp = nil;"
               "Skelvarn.AppInfoCfg.channel = '0'");
   EXPECT_FALSE(AppInfoCfg::webIp.has_value());
+  vm.DoString("Skelvarn.FrameworkCfg.luaTmpDir = 'X/'");
+  EXPECT_EQ(FrameworkCfg::Get().luaTmpDir, "X/");
+  vm.DoString("Skelvarn.FrameworkCfg.luaTmpDir = 'LuaTmp/'");
   EXPECT_ANY_THROW(vm.DoString("Skelvarn.AppConst.ExtName = '.x'"));
   EXPECT_EQ(std::string(AppConst::ExtName), ".bnd");
 }
