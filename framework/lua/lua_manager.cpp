@@ -5,8 +5,10 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/io/log.h"
+#include "engine/res/bundle_names.h"
 #include "engine/res/bundle_settings.h"
 #include "framework/core/config.h"
+#include "framework/core/message_center.h"
 #include "framework/core/platform_facts.h"
 #include "framework/util/util.h"
 #include "framework/util/util_log.h"
@@ -54,6 +56,15 @@ void LuaManager::Awake() {
   lua_ = std::make_unique<LuaVm>();
   lua_->OpenHostLibraries();
   if (const auto& hook = engine::lua::GetExportHook()) hook(*lua_);
+  // Queued messages without a bound handler go to "CsLinkLua/Message", once the scripts run.
+  engine::Ref<LuaManager> self(this);
+  MessageCenter::SetScriptCall([self](const std::string& file, const std::string& func, const ValueList& args) {
+    LuaManager* m = self.get();
+    if (m && isStartOk) m->CallFunction(file, func, args);
+  });
+  MessageCenter::SetLuaInvoke([](const engine::lua::LuaCallback& fn, const ValueList& args) {
+    if (fn) fn.CallList(args);
+  });
 }
 
 void LuaManager::InitStart() {

@@ -35,7 +35,7 @@ void GameManager::Awake() {
   _maxFileNumber = 0;
   _fileNumber = 0;
   auto& rt = engine::Runtime::Get();
-  rt.screen().set_sleepTimeout(engine::Screen::NeverSleep);
+  rt.screen().set_sleepTimeout(engine::SleepTimeout::NeverSleep);
   rt.SetTargetFrameRate(AppConst::GameFrameRate);
   // Native.Init, then SDKWrapper.Instance.Init; a failure of either is not caught here.
   if (InitBridges) InitBridges();
@@ -59,18 +59,18 @@ Routine GameManager::OnExtractResourceAll(std::string dataPath, std::string cont
   OnInitialize();
 }
 
-Routine GameManager::ReadPackageFile(std::string url, bool* ok, std::string* text) {
-  *ok = false;
+Routine GameManager::ReadPackageFile(std::string url, std::shared_ptr<PackageRead> out) {
+  out->ok = false;
   if (OnAndroid()) {
     auto request = engine::web::WebRequest::Get(url);
-    co_await Wait::Until([request] { return request->isDone(); });
+    while (!request->isDone()) co_await Wait::NextFrame();
     if (!request->error().empty()) co_return;
-    *text = request->text();
-    *ok = true;
+    out->text = request->text();
+    out->ok = true;
   } else {
     if (!Util::HasFile(url)) co_return;
-    *text = Util::ReadFile(url);
-    *ok = true;
+    out->text = Util::ReadFile(url);
+    out->ok = true;
   }
 }
 
@@ -82,14 +82,12 @@ Routine GameManager::ExtractResourceToGameData(std::string dataPath, std::string
   const bool hadMain = Util::HasFile(dataPath + mainName);
   const bool android = OnAndroid();
 
-  std::string manifestText;
-  bool ok = false;
-  if (android) {
-    co_await ReadPackageFile(contentPath + mainName, &ok, &manifestText);
-  } else {
-    co_await ReadPackageFile((hadMain ? dataPath : contentPath) + mainName, &ok, &manifestText);
-  }
-  if (!ok) {
+  // Results of nested routines come back through a shared record: the waiting frame keeps it.
+  auto read = std::make_shared<PackageRead>();
+  const std::string manifestUrl = (android || !hadMain ? contentPath : dataPath) + mainName;
+  co_await ReadPackageFile(manifestUrl, read);
+  const std::string manifestText = read->text;
+  if (!read->ok) {
     failure_ = "\"" + mainName + "\" is missing from the package content";
     co_return;
   }
@@ -112,9 +110,10 @@ Routine GameManager::ExtractResourceToGameData(std::string dataPath, std::string
         Log::Warning("file list \"" + listPath + "\" leaves the data folder; skipped");
         continue;
       }
-      std::string text;
-      co_await ReadPackageFile(contentPath + *safeList, &ok, &text);
-      if (!ok) continue;  // an unreadable list is skipped with its files
+      const std::string listUrl = contentPath + *safeList;
+      co_await ReadPackageFile(listUrl, read);
+      if (!read->ok) continue;  // an unreadable list is skipped with its files
+      const std::string text = read->text;
       for (const std::string& rel : ReadFileList(*safeList, text)) {
         std::optional<std::string> safe = SafeRelativePath(rel);
         if (!safe) {
@@ -147,7 +146,7 @@ Routine GameManager::ExtractFile(std::string path, std::string contentPath, std:
   std::optional<std::string> bytes;
   if (OnAndroid()) {
     auto request = engine::web::WebRequest::Get(source);
-    co_await Wait::Until([request] { return request->isDone(); });
+    while (!request->isDone()) co_await Wait::NextFrame();
     if (request->error().empty()) bytes = request->text();
     co_await Wait::NextFrame();
   } else if (auto b = Util::ReadBytes(source)) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,11 @@ class GameManager : public Manager {
   engine::Routine ExtractResourceToGameData(std::string dataPath, std::string contentPath);
   engine::Routine ExtractFile(std::string path, std::string contentPath, std::string dataPath);
   // Reads a package file: a web request on the phone (waited for), a file read elsewhere.
-  engine::Routine ReadPackageFile(std::string url, bool* ok, std::string* text);
+  struct PackageRead {
+    bool ok = false;
+    std::string text;
+  };
+  engine::Routine ReadPackageFile(std::string url, std::shared_ptr<PackageRead> out);
 
   int32_t _maxFileNumber = 0;
   int32_t _fileNumber = 0;

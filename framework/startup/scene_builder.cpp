@@ -64,6 +64,23 @@ SceneObject* Resolve(SceneObject* root, const std::string& path) {
   return t ? t->sceneObject() : nullptr;
 }
 
+// A reference names an object; a member of a component type takes that object's component.
+void SetReference(engine::Object& component, const std::string& member, SceneObject& target) {
+  try {
+    engine::meta::SetMember(component, member, engine::lua::Value(engine::Ref<engine::Object>(&target)));
+    return;
+  } catch (const std::exception&) {
+    for (engine::Component* c : target.GetAllComponents()) {
+      try {
+        engine::meta::SetMember(component, member, engine::lua::Value(engine::Ref<engine::Object>(c)));
+        return;
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 SceneObject* BuildSceneTree(const SceneNode& node, engine::Transform* parent) {
@@ -78,7 +95,7 @@ SceneObject* BuildSceneTree(const SceneNode& node, engine::Transform* parent) {
           const json& ref = v.value["$ref"];
           SceneObject* target = ref.is_string() ? Resolve(root, ref.get<std::string>()) : nullptr;
           if (!target) throw std::runtime_error("reference " + ref.dump() + " names no object");
-          engine::meta::SetMember(*v.component, v.member, engine::lua::Value(engine::Ref<engine::Object>(target)));
+          SetReference(*v.component, v.member, *target);
         } else {
           engine::meta::SetMember(*v.component, v.member, v.value);
         }

@@ -1,0 +1,240 @@
+#include "app/host.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/script_exports.h"
+#include "bridges/native.h"
+#include "bridges/sdk_wrapper.h"
+#include "engine/android/android_side.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene_object.h"
+#include "engine/io/file_system.h"
+#include "engine/io/log.h"
+#include "engine/io/preference_store.h"
+#include "engine/lua/bind.h"
+#include "engine/res/builtin.h"
+#include "engine/res/bundle_settings.h"
+#include "framework/core/config.h"
+#include "framework/core/facade.h"
+#include "framework/core/notification.h"
+#include "framework/core/platform_facts.h"
+#include "framework/lua/lua_manager.h"
+#include "framework/resource/resource_manager.h"
+#include "framework/startup/game_manager.h"
+#include "framework/startup/main_root.h"
+#include "framework/startup/scene_builder.h"
+#include "framework/startup/startup_lua.h"
+#include "framework/util/util.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+using engine::Log;
+using nlohmann::json;
+
+namespace {
+
+engine::res::BuiltinResources& Builtins() {
+  static engine::res::BuiltinResources builtins;
+  return builtins;
+}
+
+std::string Absolute(const std::string& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  return (ec ? fs::path(p) : a).lexically_normal().generic_string();
+}
+
+std::string StripSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().string();
+}
+
+Host::Host(HostOptions options) : options_(std::move(options)) {}
+
+Host::~Host() {
+  // Tear the scene down while the framework's statics still stand.
+  runtime_.reset();
+}
+
+bool Host::LoadSettings() {
+  if (options_.settings.empty()) return true;
+  std::ifstream in(options_.settings, std::ios::binary);
+  if (!in) {
+    Log::Error("settings file " + options_.settings + " cannot be read");
+    return false;
+  }
+  json j = json::parse(in, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.is_object()) {
+    Log::Error("settings file " + options_.settings + " is not one JSON object");
+    return false;
+  }
+  settings_ = std::move(j);
+  return true;
+}
+
+bool Host::Start() {
+  engine::LogLevel level;
+  if (!Log::ParseLevel(options_.logLevel, &level)) {
+    Log::Error("unknown log level " + options_.logLevel);
+    return false;
+  }
+  Log::SetLevel(level);
+  if (!LoadSettings()) return false;
+
+  const std::string root = StripSlash(Absolute(options_.root));
+  const std::string content = StripSlash(Absolute(
+      options_.content.empty() ? ProgramFolder() + "/../package" : options_.content));
+  if (!fs::is_directory(content)) {
+    Log::Error("package content folder " + content + " does not exist");
+    return false;
+  }
+  auto facts = framework::PlatformFacts::ForProfile(options_.platform, root, content);
+  if (!facts) {
+    Log::Error("unknown platform " + options_.platform + " (android, windows, osx, ios, unknown)");
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  framework::PlatformFacts::SetCurrent(*facts);
+  engine::FileSystem::Global() = engine::FileSystem(engine::DriveMap(root + "/drive"));
+  framework::Util::SetDriveRoot(root + "/drive");
+  engine::PreferenceStore::Global().Open(root + "/prefs.json");
+
+  // The settings file: the statics now, scene values when the first scene is built.
+  auto& android = engine::android::AndroidSide::Get();
+  android.SetAvailable(facts->kind == framework::PlatformFacts::Kind::Android);
+  auto report = [](const std::string& line) { Log::Warning("settings: " + line); };
+  for (const auto& [key, value] : settings_.items()) {
+    if (framework::IsStaticSettingsClass(key)) {
+      framework::ApplyStaticSettings(key, value, report);
+    } else if (key == "Main" || key == "CacheConfig" || key == "Lanch" || key == "UnpackView") {
+      if (value.is_object()) sceneOverrides_[key] = value;
+      else report(key + " is not an object; ignored");
+    } else if (key == "host") {
+      if (!value.is_object()) {
+        report("host is not an object; ignored");
+        continue;
+      }
+      for (const auto& [name, v] : value.items()) {
+        std::string* target = name == "bundleKey"      ? &framework::RootDefaults::BundleKey()
+                              : name == "secondKey"    ? &framework::RootDefaults::SecondKey()
+                              : name == "testPassword" ? &framework::RootDefaults::TestPassword()
+                                                       : nullptr;
+        if (!target) report("host." + name + " is unknown; ignored");
+        else if (!v.is_string() || v.get<std::string>().empty()) report("host." + name + " is not a text; ignored");
+        else *target = v.get<std::string>();
+      }
+    } else if (key == "android") {
+      android.ApplySettings(value);
+    } else {
+      report(key + " is unknown; ignored");
+    }
+  }
+
+  runtime_ = std::make_unique<engine::Runtime>();
+  auto& rt = *runtime_;
+  if (options_.fixedDt) rt.SetFixedFrameTime(1.0 / options_.fps);
+  rt.SetTargetFrameRate(options_.fps);
+
+  // The phone side: messages to named objects between frames; quitting ends the loop.
+  android.On(engine::android::kActivity, "QuitGame", {}, engine::android::JType::Void, [&rt](auto) {
+    Log::Info("QuitGame: the application ends");
+    rt.Quit();
+    return engine::android::JValue{};
+  });
+  rt.AddHook(engine::FramePhase::Input, [] {
+    engine::android::AndroidSide::Get().DeliverMessages([](const engine::android::AndroidMessage& m) {
+      engine::SceneObject* o = engine::SceneObject::Find(m.object);
+      if (!o) {
+        Log::Warning("SendMessage: no receiver " + m.object + "." + m.method);
+        return;
+      }
+      o->SendMessage(m.method, m.text);
+    });
+  });
+
+  // Scripts, managers and the hand-over hooks.
+  InstallScriptExports();
+  framework::StartUpCommand::Provide<framework::LuaManager>(framework::ManagerName::Lua);
+  framework::StartUpCommand::Provide<framework::ResourceManager>(framework::ManagerName::Resource);
+  ProvideNetworkManagers();
+  framework::StartUpCommand::Provide<framework::GameManager>(framework::ManagerName::Game);
+  framework::GameManager::InitBridges = [] {
+    if (!engine::android::AndroidSide::Get().Available()) {
+      Log::Info("no Android side on this platform: the bridges are not started");
+      return;
+    }
+    Native::Init();
+    VelmarSDK::SDKWrapper::Instance().Init();
+  };
+  framework::GameManager::OnStartupFailed = [this](const std::string&) {
+    exitCode_ = 1;
+    runtime_->Quit();
+  };
+  framework::Main::ExitProcess = [this] {
+    if (runtime_) runtime_->Quit();
+  };
+
+  const std::string builtin = ProgramFolder() + "/builtin/res" + std::string(engine::res::kBundleExtension);
+  if (!Builtins().Open(builtin)) {
+    Log::Error("the built-in resources " + builtin + " cannot be opened");
+    return false;
+  }
+  framework::Util::SetBuiltinTextSource([](const std::string& name) -> std::optional<std::string> {
+    auto* t = Builtins().Load<engine::res::TextAsset>(name);
+    if (!t) return std::nullopt;
+    return t->text();
+  });
+  return BuildFirstScene();
+}
+
+bool Host::BuildFirstScene() {
+  auto* asset = Builtins().Load<engine::res::SceneAsset>("FirstScene");
+  if (!asset) {
+    Log::Error("the built-in first scene is missing");
+    return false;
+  }
+  engine::res::SceneFile scene = asset->scene;
+  // Scene values from the settings file go over the values set in the scene.
+  std::function<void(engine::res::SceneNode&)> apply = [&](engine::res::SceneNode& n) {
+    for (auto& c : n.components)
+      if (auto it = sceneOverrides_.find(c.type); it != sceneOverrides_.end())
+        for (const auto& [k, v] : it->second.items()) c.values[k] = v;
+    for (auto& child : n.children) apply(child);
+  };
+  for (auto& r : scene.roots) apply(r);
+  framework::InstallSceneBuilder();
+  try {
+    for (const auto& r : scene.roots) framework::BuildSceneTree(r, nullptr);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("the first scene cannot be built: ") + e.what());
+    return false;
+  }
+  Log::Info("first scene built");
+  return true;
+}
+
+int Host::Run() {
+  engine::Runtime::RunLimits limits;
+  limits.frames = options_.frames;
+  limits.seconds = options_.seconds;
+  if (!limits.frames && !limits.seconds) limits.seconds = 60.0;
+  const int64_t frames = runtime_->Run(limits);
+  Log::Info("fishhost: " + std::to_string(frames) + " frames run");
+  runtime_.reset();  // destroys the scene: lua_unload, the root object's close list
+  return exitCode_;
+}
+
+}  // namespace app

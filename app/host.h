@@ -1,0 +1,48 @@
+#pragma once
+// fishhost: sets up the engine, the simulated phone and the framework from the command line and
+// the settings file, builds the first scene and runs the frame loop until the scripts quit or
+// the time is up.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/host_options.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace app {
+
+class Host {
+ public:
+  explicit Host(HostOptions options);
+  ~Host();
+
+  // Sets everything up and builds the first scene; false (one error line logged) on a fatal
+  // start-up error.
+  bool Start();
+  // Runs until quit or the limit; returns the exit code.
+  int Run();
+
+  engine::Runtime& runtime() { return *runtime_; }
+  const HostOptions& options() const { return options_; }
+
+ private:
+  bool LoadSettings();
+  bool BuildFirstScene();
+
+  HostOptions options_;
+  nlohmann::json settings_ = nlohmann::json::object();
+  std::map<std::string, nlohmann::json> sceneOverrides_;
+  std::unique_ptr<engine::Runtime> runtime_;
+  int exitCode_ = 0;
+};
+
+// Folder of the running program (for its built-in resources and the default content).
+std::string ProgramFolder();
+
+}  // namespace app

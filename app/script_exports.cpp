@@ -1,0 +1,33 @@
+#include "app/script_exports.h"
+
+#include "engine/lua/bind.h"
+#include "engine/lua/vm.h"
+#include "framework/core/core_lua.h"
+#include "framework/startup/startup_lua.h"
+
+namespace app {
+
+void InstallScriptExports() {
+  {
+    engine::lua::Registry types(nullptr);  // fills the type registry only: scene loading
+    framework::RegisterStartupSceneTypes(types);
+  }
+  engine::lua::SetExportHook([](engine::lua::LuaVm& vm) {
+    engine::lua::Registry r(&vm);
+    r.Module("Skelvarn", [](engine::lua::Registry& m) {
+      framework::RegisterAppConstLua(m);
+      framework::RegisterAppInfoCfgLua(m);
+      framework::RegisterFrameworkCfgLua(m);
+      framework::RegisterMainModelIdLua(m);
+      framework::RegisterLuaHelperLua(m);
+      framework::RegisterStartupLua(m);
+    });
+    framework::RegisterBaseLua(r);
+    framework::RegisterManagerLua(r);
+    framework::RegisterViewLua(r);
+  });
+}
+
+void ProvideNetworkManagers() {}
+
+}  // namespace app

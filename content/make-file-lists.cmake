@@ -1,0 +1,17 @@
+# Writes "<folder>/files.txt" for each folder of the package: one "path|md5|size" line per file
+# below the folder, the path relative to it. Run with -DPACKAGE=<dir> -DFOLDERS=<a;b;...>.
+foreach(folder ${FOLDERS})
+  set(dir ${PACKAGE}/${folder})
+  file(GLOB_RECURSE files RELATIVE ${dir} ${dir}/*)
+  list(SORT files)
+  set(text "")
+  foreach(f ${files})
+    if(f STREQUAL "files.txt")
+      continue()
+    endif()
+    file(MD5 ${dir}/${f} md5)
+    file(SIZE ${dir}/${f} size)
+    string(APPEND text "${f}|${md5}|${size}\n")
+  endforeach()
+  file(WRITE ${dir}/files.txt "${text}")
+endforeach()

@@ -1,0 +1,28 @@
+-- The demo package's script entry. The host runs this file, then calls lua_load; from there the
+-- scripts lead. This demo shows what the host offers and then quits by itself.
+
+local Demo = require "Demo/Intro"
+
+local elapsed = 0
+local frames = 0
+local quitting = false
+local runSeconds = 3
+
+function lua_load()
+  print("Main.lua: lua_load, the scripts start")
+  Demo.Start()
+end
+
+function lua_unload()
+  print("Main.lua: lua_unload after " .. frames .. " frames")
+end
+
+function Update(deltaTime, unscaledDeltaTime)
+  frames = frames + 1
+  elapsed = elapsed + deltaTime
+  if not quitting and elapsed >= runSeconds then
+    quitting = true
+    print(string.format("Main.lua: %.1f s of script time, quitting", elapsed))
+    Demo.Quit()
+  end
+end
