@@ -100,6 +100,24 @@ TEST_F(PackFolderTest, LuaFilesBecomeScriptBundles) {
   EXPECT_TRUE(Open("lua/lua.bnd"));
 }
 
+TEST_F(PackFolderTest, NamedBundleTakesEveryFilePlain) {
+  Put("versionInfo.txt", "3_17");
+  Put("sounds/loadingBgm.wav", test_fixtures::MakeWav(1, 1000, 10));
+  PackOptions o = Options();
+  o.bundleName = "builtin";
+  o.plain = true;
+  auto packed = PackFolder(o);
+  ASSERT_EQ(packed.size(), 1u);
+  EXPECT_EQ(packed[0].relativePath, "builtin.bnd");
+  auto b = Open("builtin.bnd", false);
+  ASSERT_TRUE(b);
+  EXPECT_NE(b->LoadAsset<res::AudioClip>("loadingBgm"), nullptr);
+  EXPECT_NE(b->LoadAsset<res::TextAsset>("versionInfo"), nullptr);
+
+  Put("other/versionInfo.txt", "again");  // one bundle cannot hold two files of one name
+  EXPECT_THROW(PackFolder(o), std::runtime_error);
+}
+
 TEST_F(PackFolderTest, OutputIsReproducible) {
   Put("Component/UI/a.txt", "A");
   PackFolder(Options());

@@ -1,10 +1,13 @@
 # fh_pack_bundles(TARGET <name> SOURCE_DIR <dir> OUTPUT_DIR <dir>
-#                 [KIND res|lua] [MANIFEST <path under OUTPUT_DIR>] [EXT <ext>] [KEY <text>] [PLAIN] [FLAT])
+#                 [KIND res|lua] [MANIFEST <path under OUTPUT_DIR>] [EXT <ext>] [KEY <text>] [PLAIN] [FLAT]
+#                 [NAME <bundle>])
+# NAME packs every file of the folder into that one bundle, straight into OUTPUT_DIR (the built-in
+# resources: NAME builtin PLAIN).
 # Packs a folder into bundles at build time with bundle-pack. The scramble key defaults to
 # FISHHOST_BUNDLE_KEY, the same setting the host reads, so content and loader always agree.
 # The key reaches the tool through a file in the build folder, not the command line.
 function(fh_pack_bundles)
-  cmake_parse_arguments(A "PLAIN;FLAT" "TARGET;SOURCE_DIR;OUTPUT_DIR;KIND;MANIFEST;KEY;EXT" "" ${ARGN})
+  cmake_parse_arguments(A "PLAIN;FLAT" "TARGET;SOURCE_DIR;OUTPUT_DIR;KIND;MANIFEST;KEY;EXT;NAME" "" ${ARGN})
   if(NOT A_TARGET OR NOT A_SOURCE_DIR OR NOT A_OUTPUT_DIR)
     message(FATAL_ERROR "fh_pack_bundles: TARGET, SOURCE_DIR and OUTPUT_DIR are required")
   endif()
@@ -29,6 +32,9 @@ function(fh_pack_bundles)
   endif()
   if(A_FLAT)
     list(APPEND _args --flat)
+  endif()
+  if(A_NAME)
+    list(APPEND _args --name ${A_NAME})
   endif()
   if(A_MANIFEST)
     list(APPEND _args --manifest ${A_MANIFEST})

@@ -1,7 +1,7 @@
 // bundle-pack: builds bundle files from a source folder, or shows what a bundle holds.
 //
 //   bundle-pack --source DIR --out DIR [--kind res|lua] [--ext .bnd] [--manifest REL]
-//               (--key-file FILE | --key TEXT | --plain) [--flat]
+//               (--key-file FILE | --key TEXT | --plain) [--flat] [--name BUNDLE]
 //   bundle-pack --dump FILE [--key-file FILE | --key TEXT]
 
 #include <cstdio>
@@ -17,7 +17,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: bundle-pack --source DIR --out DIR [--kind res|lua] [--ext EXT] [--manifest REL]\n"
-               "                   (--key-file FILE | --key TEXT | --plain) [--flat]\n"
+               "                   (--key-file FILE | --key TEXT | --plain) [--flat] [--name BUNDLE]\n"
                "       bundle-pack --dump FILE [--key-file FILE | --key TEXT]\n";
   return 2;
 }
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
       else if (a == "--key-file") { o.key = ReadKeyFile(next()); haveKey = true; }
       else if (a == "--plain") o.plain = true;
       else if (a == "--flat") o.flat = true;
+      else if (a == "--name") o.bundleName = next();
       else if (a == "--dump") dump = next();
       else return Usage();
     }

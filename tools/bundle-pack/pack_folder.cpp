@@ -108,10 +108,14 @@ std::vector<PackedBundle> PackFolder(const PackOptions& o) {
       if (type.empty()) throw std::runtime_error(rel + ": no asset type for this file extension");
       assetName = res::AssetNameForFile(file);
     }
+    if (!o.bundleName.empty()) {
+      bundle = res::ToLowerAscii(o.bundleName);
+      file = fs::path(file).filename().string();
+    }
     const std::string bundleFile = res::BundleFileName(bundle, o.ext);
     if (!places.count(bundleFile)) {
       std::string folder;
-      if (!o.flat) {
+      if (!o.flat && o.bundleName.empty()) {
         if (o.kind == "lua") {
           folder = res::ScriptBundleFolder(bundleFile);
         } else {

@@ -17,6 +17,7 @@ struct PackOptions {
   bool plain = false;        // write the containers unscrambled (built-in resources)
   bool flat = false;         // every bundle straight into outputDir, not its data-folder place
   std::string manifestPath;  // relative to outputDir; empty: no dependency manifest
+  std::string bundleName;    // when set: every file into this one bundle, straight into outputDir
 };
 
 struct PackedBundle {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/res/asset_decode.h"
+#include "engine/res/builtin.h"
 #include "engine/res/res_log.h"
 #include "tests/engine/res/fixtures.h"
 #include "tools/bundle-pack/bundle_writer.h"
@@ -265,6 +266,34 @@ TEST(SceneFile, ParsesTreesAndRejectsBadShapes) {
       deep,
   };
   for (const auto& j : bad) EXPECT_THROW(ParseSceneNode(j), std::runtime_error) << j.dump().substr(0, 60);
+}
+
+}  // namespace
+}  // namespace engine::res
+
+namespace engine::res {
+namespace {
+
+TEST(BuiltinResources, LoadsByPathWithoutExtensionFromAPlainBundle) {
+  const std::string path = ::testing::TempDir() + "builtin_" + std::to_string(::getpid()) + ".bnd";
+  BundleWriter w("builtin.bnd");
+  w.Add("versionInfo", asset_type::kText, "versionInfo.txt", "3_17");
+  w.Add("loadingBgm", asset_type::kAudio, "loadingBgm.wav", test_fixtures::MakeWav(1, 1000, 500));
+  tools::bundle_pack::WriteFileAtomic(path, w.Build());
+  BuiltinResources b;
+  ASSERT_TRUE(b.Open(path));
+  ASSERT_NE(b.Load<TextAsset>("versionInfo"), nullptr);
+  EXPECT_EQ(b.Load<TextAsset>("versionInfo")->text(), "3_17");
+  EXPECT_NE(b.Load<AudioClip>("sounds/loadingBgm.mp3"), nullptr);
+  EXPECT_EQ(b.Load<AudioClip>("versionInfo"), nullptr);
+  EXPECT_EQ(b.Load<Asset>("nothing"), nullptr);
+  std::remove(path.c_str());
+
+  LogCapture log;
+  BuiltinResources missing;
+  EXPECT_FALSE(missing.Open(path));
+  EXPECT_EQ(missing.Load<Asset>("versionInfo"), nullptr);
+  EXPECT_EQ(log.lines.size(), 1u);
 }
 
 }  // namespace
