@@ -231,3 +231,111 @@ TYPED_TEST(FileLoad, FetchErrorLeavesAnEmptyTable) {
 
 }  // namespace
 }  // namespace fish
+
+namespace fish {
+namespace {
+
+// A fish that records what the movers ask of its animation.
+struct RecordingFish : FishAttrBase {
+  std::vector<float> speeds;
+  std::vector<std::string> played;
+  void SetAnimationSpeed(float s) override { speeds.push_back(s); }
+  void PlayFishAnimation(const std::string& n) override { played.push_back(n); }
+};
+
+template <class V>
+struct Segments : ::testing::Test {
+  engine::TestRuntime rt{1.0 / 45.0};
+  FishModelT<V>* model = nullptr;
+  void SetUp() override {
+    FishModelT<V>::hooks = {};
+    FishRoadEnd<V>::removeFish = nullptr;
+    model = engine::SceneObject::Create("FishManager")->AddComponent<FishModelT<V>>();
+  }
+  void TearDown() override { FishModelT<V>::hooks = {}; }
+
+  // Segments of 1 s each, with the given animation ids and turn flags, then an end point.
+  std::pair<RecordingFish*, DrawLineMoveT<V>*> Make(const std::string& type, int index,
+                                                  const std::vector<std::pair<int, int>>& segs) {
+    std::string road;
+    for (size_t i = 0; i <= segs.size(); ++i) {
+      int id = i < segs.size() ? segs[i].first : 0, turn = i < segs.size() ? segs[i].second : 0;
+      if (i) road += "+";
+      road += std::to_string(i * 10) + ",0,0;" + (i < segs.size() ? "1" : "0") + "|0,0|" + std::to_string(id) +
+              "," + std::to_string(i + 1) + "|0,0,0;0,0,0|1,1,1;0,0,0||5|" + std::to_string(turn);
+    }
+    FishOutLine table;
+    table.InitFishLine(1, road);
+    auto* obj = engine::SceneObject::Create("fish");
+    auto* fish = obj->AddComponent<RecordingFish>();
+    fish->fishType = type;
+    fish->templateIndex = index;
+    auto* stepper = obj->AddComponent<DrawLineMoveT<V>>();
+    auto* clock = obj->AddComponent<AutoMoveLineTimeT<V>>();
+    clock->StartMove(table.getfishPoint(1));
+    return {fish, stepper};
+  }
+  // Runs the room clock into segment `i` (the middle of it) and steps one frame.
+  void EnterSegment(int i) {
+    model->set_roomTime(float(i) * 1000 + 500);
+    rt.Step();
+  }
+};
+TYPED_TEST_SUITE(Segments, Variants);
+
+TYPED_TEST(Segments, BossLaughsOnEnteringLaughingSegments) {
+  struct C {
+    std::string type;
+    int index;
+    std::vector<std::string> expect;
+  };
+  for (const C& c : {C{"g", 0, {"Laugh", "Laugh"}}, C{"g", 1, {}}, C{"f", 0, {}}}) {
+    SCOPED_TRACE(c.type + std::to_string(c.index));
+    auto [fish, stepper] = this->Make(c.type, c.index, {{2, 0}, {2, 0}, {1, 0}, {2, 0}});
+    for (int i = 0; i < 4; ++i) this->EnterSegment(i);
+    if constexpr (TypeParam::is3D) {
+      EXPECT_EQ(fish->played, c.expect);
+      ASSERT_FALSE(fish->speeds.empty());
+      EXPECT_EQ(fish->speeds.back(), 4.0f);  // the speed of the fourth segment's point
+    } else {
+      EXPECT_TRUE(fish->played.empty());
+      EXPECT_TRUE(fish->speeds.empty());  // the 2D clock never touches the animation
+    }
+    fish->sceneObject()->SetActive(false);
+  }
+}
+
+TYPED_TEST(Segments, TurnFlagFollowsTheSegments) {
+  auto [fish, stepper] = this->Make("a", 0, {{0, 1}, {0, 2}, {0, 0}});
+  std::vector<bool> seen;
+  for (int i = 0; i < 3; ++i) {
+    this->EnterSegment(i);
+    seen.push_back(stepper->isTurn);
+  }
+  EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
+}
+
+TYPED_TEST(Field, BuiltInLoaderPausesAfterEverySixteenLines) {
+  std::string p = "0,0,0;1|0,0|1,1|0,0,0;0,0,0|1,1,1;0,0,0";
+  this->lines.clear();
+  for (int i = 0; i < 40; ++i) this->lines.push_back({i + 1, p + "+" + p + "+" + p});
+  auto* m = engine::SceneObject::Create("Other")->template AddComponent<FishModelT<TypeParam>>();
+  std::vector<size_t> sizes{m->fishlineMgr->fishline().size()};
+  for (int i = 0; i < 3; ++i) {
+    this->rt.StepTime(0.02);
+    sizes.push_back(m->fishlineMgr->fishline().size());
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{16, 32, 40, 40}));
+}
+
+TYPED_TEST(Field, TestLoaderWithoutServerIsInert) {
+  FishModelT<TypeParam>::testLineServer.clear();
+  this->model->StartLoadTestFishLine();
+  this->rt.Step(2);
+  EXPECT_TRUE(this->model->fishlineMgr->fishline().empty());
+  EXPECT_TRUE(this->rt.log().Contains("[加载鱼线配置错误]："));
+  EXPECT_FALSE(this->rt.log().Contains("鱼线更新完成"));
+}
+
+}  // namespace
+}  // namespace fish
