@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene_object.h"
+#include "engine/core/test_runtime.h"
+#include "engine/core/transform.h"
+#include "fish/field/fish_attr_base.h"
+#include "fish/field/fish_model.h"
+#include "fish/field/fish_movers.h"
 #include "fish/line_table.h"
 #include "fish/road_clock_core.h"
 #include "fish/road_polyline.h"
@@ -200,6 +206,67 @@ void BM_BareInterpolation(benchmark::State& state) {
 }
 BENCHMARK(BM_BareInterpolation)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 
+// The same field as scene objects: every fish carries the stepper and road clock components and
+// the room clock runs in the model, so the frame loop's own cost shows beside the cores'.
+struct SceneField {
+  engine::TestRuntime rt{double(kDt)};
+  fish::FishModel* model = nullptr;
+  std::vector<engine::SceneObject*> fish;
+  long removed = 0;
+
+  explicit SceneField(int n) {
+    const Roads& r = GetRoads();
+    model = engine::SceneObject::Create("FishManager")->AddComponent<fish::FishModel>();
+    model->set_roomTime(100000);
+    fish::FishRoadEnd<fish::Fish3D>::removeFish = [this](fish::FishAttrBase& f) {
+      ++removed;
+      f.fishTime = model->roomTime();
+      Spawn(f.sceneObject(), f.fishLineIndex % kRoads);
+    };
+    auto* holder = engine::SceneObject::Create("FishHolder");
+    for (int i = 0; i < n; ++i) {
+      auto* o = engine::SceneObject::Create("fish");
+      o->transform()->SetParent(holder->transform(), false);
+      auto* a = o->AddComponent<fish::FishAttrBase>();
+      a->fishLineIndex = i;
+      a->fishTime = model->roomTime() - float((i * 7919) % 19000);
+      o->AddComponent<fish::DrawLine_move>();
+      o->AddComponent<fish::EF_AutoMoveLine_Time>();
+      Spawn(o, i % kRoads);
+      fish.push_back(o);
+    }
+    (void)r;
+  }
+  ~SceneField() { fish::FishRoadEnd<fish::Fish3D>::removeFish = nullptr; }
+  void Spawn(engine::SceneObject* o, int road) {
+    const Roads& r = GetRoads();
+    auto* s = o->GetComponent<fish::DrawLine_move>();
+    auto* c = o->GetComponent<fish::EF_AutoMoveLine_Time>();
+    s->ReSetLineMove();
+    c->reSetAutoMoveLine();
+    s->initRoad(r.lines[size_t(road)], r.points[size_t(road)]);
+    c->StartMove(r.points[size_t(road)]);
+  }
+  void Frame() { rt.Step(); }
+};
+
+void BM_FishSceneFrame(benchmark::State& state) {
+  SceneField field(int(state.range(0)));
+  for (int i = 0; i < 45; ++i) field.Frame();
+  long before = g_allocs.load();
+  long frames = 0;
+  for (auto _ : state) {
+    field.Frame();
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = double(g_allocs.load() - before) / double(std::max(1L, frames));
+  state.counters["ns_per_fish"] =
+      benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FishSceneFrame)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
+
 // Decoding and sampling the room's whole road table.
 void LoadTable() {
   const Roads& r = GetRoads();
@@ -290,6 +357,26 @@ void Summary() {
       hi = mid;
   }
   std::printf("largest fish count within 2 ms per frame: about %d\n", lo);
+
+  std::printf("on the scene (components, frame loop included):\n%8s %14s %8s\n", "fish", "ns/fish", "vs bare");
+  double scene1k = 0, scene10k = 0;
+  for (int n : {100, 1000, 10000}) {
+    SceneField sf(n);
+    for (int i = 0; i < 45; ++i) sf.Frame();
+    double ns = BestNs([&] { sf.Frame(); }, 30) / n;
+    if (n == 1000) scene1k = ns;
+    if (n == 10000) scene10k = ns;
+    std::printf("%8d %14.1f %8.2f\n", n, ns, ns / (FrameNs(n, true) / n));
+  }
+  std::printf("scene growth 10000 / 1000 = %.2f\n", scene10k / scene1k);
+  {
+    SceneField sf(1000);
+    for (int i = 0; i < 45; ++i) sf.Frame();
+    long b = g_allocs.load();
+    for (int i = 0; i < 450; ++i) sf.Frame();
+    std::printf("scene allocations per steady frame (1000 fish, %ld road ends): %.3f\n", sf.removed,
+                double(g_allocs.load() - b) / 450.0);
+  }
 
   double load = BestNs(LoadTable, 20), strtod = BestNs(StrtodTable, 20);
   std::printf("road table (%d roads): decode+sample %.3f ms, strtod over the same numbers %.3f ms, ratio %.2f "
