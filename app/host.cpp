@@ -28,6 +28,7 @@
 #include "framework/startup/scene_builder.h"
 #include "framework/startup/startup_lua.h"
 #include "framework/util/util.h"
+#include "framework/util/util_log.h"
 
 namespace app {
 
@@ -110,6 +111,7 @@ bool Host::Start() {
   framework::PlatformFacts::SetCurrent(*facts);
   engine::FileSystem::Global() = engine::FileSystem(engine::DriveMap(root + "/drive"));
   framework::Util::SetDriveRoot(root + "/drive");
+  framework::Util::AttachToEngineLog();
   engine::PreferenceStore::Global().Open(root + "/prefs.json");
 
   // The settings file: the statics now, scene values when the first scene is built.

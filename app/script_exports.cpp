@@ -2,7 +2,10 @@
 
 #include "engine/lua/bind.h"
 #include "engine/lua/vm.h"
+#include "bridges/bridges_lua.h"
 #include "framework/core/core_lua.h"
+#include "framework/lua/lua_calls_lua.h"
+#include "framework/util/util_lua.h"
 #include "framework/startup/startup_lua.h"
 
 namespace app {
@@ -20,8 +23,13 @@ void InstallScriptExports() {
       framework::RegisterFrameworkCfgLua(m);
       framework::RegisterMainModelIdLua(m);
       framework::RegisterLuaHelperLua(m);
+      framework::RegisterUtilFilesLua(m);
+      framework::RegisterUtilLuaCallsLua(m);
+      bridges::RegisterUtilBridgeLua(m);
       framework::RegisterStartupLua(m);
     });
+    r.Module("VelmarSDK", [](engine::lua::Registry& m) { bridges::RegisterVelmarSDKLua(m); });
+    bridges::RegisterNativeLua(r);
     framework::RegisterBaseLua(r);
     framework::RegisterManagerLua(r);
     framework::RegisterViewLua(r);

@@ -14,7 +14,7 @@ function lua_load()
 end
 
 function lua_unload()
-  print("Main.lua: lua_unload after " .. frames .. " frames")
+  print("Main.lua: lua_unload, the scripts end")
 end
 
 function Update(deltaTime, unscaledDeltaTime)

@@ -1,0 +1,17 @@
+#pragma once
+// Script-facing declarations of the bridges.
+
+namespace engine::lua {
+class Registry;
+}
+
+namespace bridges {
+
+// Module "VelmarSDK": SDKWrapper and SDKLoginResult.
+void RegisterVelmarSDKLua(engine::lua::Registry& r);
+// Root: Native.
+void RegisterNativeLua(engine::lua::Registry& r);
+// Skelvarn.Util: the quit, clipboard and permission forwarders (reopens Util).
+void RegisterUtilBridgeLua(engine::lua::Registry& r);
+
+}  // namespace bridges
