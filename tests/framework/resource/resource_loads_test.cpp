@@ -126,6 +126,18 @@ TEST_F(ResourceLoadsTest, GetAssetBundNameIsTheResourceHalfOfTheRule) {
   EXPECT_EQ(rm->GetAssetBundName("/c.png"), (std::vector<std::string>{"res", "/c.png"}));
 }
 
+TEST_F(ResourceLoadsTest, VariantRemapPicksTheEarliestPreferredVariant) {
+  res::DependencyManifest m;
+  m.variants = {"base.hd", "base.sd", "base.xx", "other.hd"};
+  EXPECT_TRUE(rm->m_Variants.empty());
+  EXPECT_EQ(rm->RemapVariantName("base.hd", &m), "base.hd");  // no preferences: unchanged
+  rm->m_Variants = {"sd", "hd"};
+  EXPECT_EQ(rm->RemapVariantName("base.hd", &m), "base.sd");
+  EXPECT_EQ(rm->RemapVariantName("plain", &m), "plain");  // not a variant bundle
+  rm->m_Variants = {"zz"};
+  EXPECT_EQ(rm->RemapVariantName("base.hd", &m), "base.hd");  // no part preferred
+}
+
 TEST_F(ResourceLoadsTest, MissingFileIsNotCachedButABadFileIsCachedAsNull) {
   EXPECT_EQ(rm->LoadAssetBundle(kUi), nullptr);
   EXPECT_EQ(rm->bundles.count("res_component_ui.bnd"), 0u);
