@@ -339,3 +339,27 @@ TYPED_TEST(Field, TestLoaderWithoutServerIsInert) {
 
 }  // namespace
 }  // namespace fish
+
+namespace fish {
+namespace {
+
+TYPED_TEST(Segments, LateFishCatchUpSetsTheAnimationSpeedIn3D) {
+  auto [fish, stepper] = this->Make("a", 0, {{0, 0}, {0, 0}, {0, 0}, {0, 0}});
+  FishPointList points = *fish->template GetComponent<AutoMoveLineTimeT<TypeParam>>()->points();
+  auto shared = std::make_shared<const FishPointList>(points);
+  int count = 0;
+  stepper->initRoad(SampleRoad(*shared, TypeParam::flattenZ, count), shared);
+  fish->template GetComponent<AutoMoveLineTimeT<TypeParam>>()->set_enabled(false);
+  this->model->set_roomTime(2500);  // in the span of point 2, whose animation speed is 3
+  this->rt.Step();
+  EXPECT_GT(stepper->m_point_index, 1);
+  if constexpr (TypeParam::is3D) {
+    ASSERT_EQ(fish->speeds.size(), 1u);
+    EXPECT_EQ(fish->speeds[0], 3.0f);
+  } else {
+    EXPECT_TRUE(fish->speeds.empty());
+  }
+}
+
+}  // namespace
+}  // namespace fish
