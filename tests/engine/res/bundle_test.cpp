@@ -164,6 +164,8 @@ TEST(ResourceBundle, BadBytesOpenAsNullWithOneReason) {
       {"empty", {}, kKey},
       {"not a bundle", std::vector<uint8_t>(3000, 'x'), kKey},
       {"other key", good, "another!"},
+      {"key differing in its last character", good, "Sk7y!x9R"},
+      {"shorter key", good, "Sk7y"},
       {"plain read as scrambled", SampleWriter().Build(), kKey},
       {"truncated head", truncated(10), kKey},
       {"truncated middle", truncated(good.size() / 2), kKey},
