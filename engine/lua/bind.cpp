@@ -247,6 +247,17 @@ void Chain(lua_State* L, int ref, int base_ref) {
 VmClass& CreateClass(lua_State* L, const meta::TypeInfo* t, const std::string& full_name,
                      const std::string& name, bool publish) {
   VmImpl& impl = ImplOf(L);
+  if (auto it = impl.classes.find(t); it != impl.classes.end()) {
+    // Made earlier (a base named before its class): publish the same tables.
+    VmClass& c = it->second;
+    c.full_name = full_name;
+    if (publish) {
+      lua_pushlstring(L, name.data(), name.size());
+      lua_rawgeti(L, LUA_REGISTRYINDEX, c.class_ref);
+      lua_rawset(L, -3);
+    }
+    return c;
+  }
   VmClass& c = impl.classes[t];
   c.full_name = full_name;
   c.class_ref = NewTable(L);
@@ -301,8 +312,8 @@ VmClass& CreateClass(lua_State* L, const meta::TypeInfo* t, const std::string& f
 }
 
 void SetClassBase(lua_State* L, VmClass& c, const meta::TypeInfo* base) {
-  VmClass* b = base ? FindClass(L, base) : nullptr;
-  if (!b) return;
+  if (!base) return;
+  VmClass* b = &EnsureClass(L, base);
   c.base = base;
   Chain(L, c.methods_ref, b->methods_ref);
   Chain(L, c.getters_ref, b->getters_ref);
@@ -739,7 +750,6 @@ ClassBase::~ClassBase() {
 bool ClassBase::has_vm() const { return r_.L() != nullptr; }
 
 void ClassBase::SetBase(const meta::TypeInfo* base, void* (*to_base)(void*)) {
-  if (!base) throw std::runtime_error("base class of " + ti_->name + " is not registered");
   if (declaring()) {
     ti_->base = base;
     ti_->to_base = to_base;

@@ -415,7 +415,8 @@ class ClassBuilder : public ClassBase {
   template <class B>
   ClassBuilder& Base() {
     static_assert(std::is_base_of_v<B, T>);
-    SetBase(meta::TypeOf<B>(), [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
+    SetBase(&meta::Registry::Get().Reserve(typeid(B)),
+            [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
     return *this;
   }
 
@@ -482,6 +483,12 @@ class ClassBuilder : public ClassBase {
   }
   ClassBuilder& Const(const std::string& name, double v) {
     AddConst(name, v);
+    return *this;
+  }
+  // Runs `f(meta::TypeInfo&)` once, when the type is first declared (component flags etc.).
+  template <class F>
+  ClassBuilder& With(F f) {
+    if (declaring()) f(type());
     return *this;
   }
   ClassBuilder& Manual(const std::string& name, ManualFunction f, bool is_static = false) {

@@ -42,7 +42,17 @@ Registry& Registry::Get() {
 TypeInfo& Registry::Declare(std::type_index cpp, std::string name, Group group) {
   std::lock_guard lock(mu_);
   auto it = by_cpp_.find(cpp);
-  if (it != by_cpp_.end()) return *it->second;
+  if (it != by_cpp_.end()) {
+    TypeInfo& t = *it->second;
+    if (t.name.empty() && !name.empty()) {
+      t.name = name;
+      auto dot = name.rfind('.');
+      t.bare_name = dot == std::string::npos ? name : name.substr(dot + 1);
+      t.group = group;
+      by_name_.emplace(name, &t);
+    }
+    return t;
+  }
   auto t = std::make_unique<TypeInfo>();
   t->cpp = cpp;
   t->name = name;
@@ -52,10 +62,12 @@ TypeInfo& Registry::Declare(std::type_index cpp, std::string name, Group group) 
   TypeInfo* raw = t.get();
   types_.push_back(std::move(t));
   by_cpp_[cpp] = raw;
-  by_name_.emplace(name, raw);
+  if (!name.empty()) by_name_.emplace(name, raw);
   object_cache_.clear();
   return *raw;
 }
+
+TypeInfo& Registry::Reserve(std::type_index cpp) { return Declare(cpp, std::string()); }
 
 const TypeInfo* Registry::Find(std::type_index cpp) const {
   std::lock_guard lock(mu_);

@@ -107,6 +107,9 @@ class Registry {
 
   // Declares (or returns) the record of C++ type `cpp`.
   TypeInfo& Declare(std::type_index cpp, std::string name, Group group = Group::app);
+  // The record of `cpp`, made nameless when not declared yet (a base named before its class);
+  // Declare fills it in later.
+  TypeInfo& Reserve(std::type_index cpp);
 
   const TypeInfo* Find(std::type_index cpp) const;
   const TypeInfo* FindByName(std::string_view full_name) const;

@@ -1,0 +1,120 @@
+#include "exports/lua_binder.h"
+
+#include <chrono>
+#include <sstream>
+
+#include "engine/core/lua/core_lua.h"
+#include "engine/lua/bind.h"
+#include "engine/lua/delegate.h"
+#include "engine/lua/logger_lua.h"
+#include "engine/lua/reflection.h"
+#include "engine/lua/vm.h"
+#include "engine/res/res_lua.h"
+#include "fish/field/fish_model_lua.h"
+#include "framework/core/core_lua.h"
+#include "framework/resource/resource_lua.h"
+#include "framework/util/util_lua.h"
+
+namespace exports {
+
+using engine::lua::Registry;
+namespace core = engine::core_lua;
+
+void LuaBinder::Register(Registry& r) {
+  // Root module.
+  r.Module("", [](Registry& m) {
+    fish::RegisterFishModelLua(m);             // FishModel, FishModel2D
+    engine::lua::RegisterLoggerLua(m);         // the layer's logger class
+    framework::RegisterViewLua(m);             // View, Base, Manager
+    framework::RegisterBaseLua(m);
+    framework::RegisterManagerLua(m);
+  });
+  // Engine module.
+  r.SetGroup(engine::meta::Group::engine);
+  r.Module(kEngineModule, [](Registry& m) {
+    core::RegisterObjectLua(m);
+    core::RegisterComponentLua(m);
+    core::RegisterTransformLua(m);
+    core::RegisterBehaviourLua(m);
+    core::RegisterSceneObjectLua(m);
+    core::RegisterSpaceLua(m);
+    core::RegisterVector2Lua(m);
+    core::RegisterVector3Lua(m);
+    core::RegisterVector4Lua(m);
+    core::RegisterQuaternionLua(m);
+    core::RegisterColorLua(m);
+    engine::res::RegisterResLua(m);                 // assets, bundles
+  });
+  r.SetGroup(engine::meta::Group::app);
+  // Skelvarn.
+  r.Module("Skelvarn", [](Registry& m) {
+    framework::RegisterAppInfoCfgLua(m);
+    framework::RegisterFrameworkCfgLua(m);
+    framework::RegisterMainModelIdLua(m);
+    framework::RegisterUtilFilesLua(m);        // Util
+    framework::RegisterAppConstLua(m);
+    framework::RegisterLuaHelperLua(m);
+    framework::RegisterResourceManagerLua(m);
+  });
+  // The class library's module: general callback constructors.
+  r.Module("System", [](Registry& m) {
+    using engine::lua::DelegateCtor;
+    DelegateCtor<void()>(m, "Action");
+    DelegateCtor<bool(int)>(m, "Predicate_int");
+    DelegateCtor<void(int)>(m, "Action_int");
+    DelegateCtor<int(int, int)>(m, "Comparison_int");
+    DelegateCtor<int(int)>(m, "Func_int_int");
+    DelegateCtor<void(bool, std::string)>(m, "Action_bool_string");
+    DelegateCtor<bool(std::string)>(m, "Predicate_string");
+    DelegateCtor<void(std::string)>(m, "Action_string");
+    DelegateCtor<int(std::string, std::string)>(m, "Comparison_string");
+  });
+}
+
+void LuaBinder::Bind(engine::lua::LuaVm& vm) {
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    Registry r(&vm);
+    Register(r);
+  }
+  const float seconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - t0).count();
+  std::ostringstream text;
+  text << "Register lua type cost time: " << seconds;
+  engine::lua::Log(engine::lua::LogLevel::Info, text.str());
+}
+
+void LuaBinder::Declare() {
+  Registry r(nullptr);
+  Register(r);
+}
+
+void DelegateFactory::Init() {
+  using Table = engine::lua::DelegateFactory;
+  Table::Clear();
+  // The class library's general callback types, in registration order.
+  Table::Register<void()>("System.Action");
+  Table::Register<bool(int)>("System.Predicate_int");
+  Table::Register<void(int)>("System.Action_int");
+  Table::Register<int(int, int)>("System.Comparison_int");
+  Table::Register<int(int)>("System.Func_int_int");
+  Table::Register<void(bool, std::string)>("System.Action_bool_string");
+  Table::Register<bool(std::string)>("System.Predicate_string");
+  Table::Register<void(std::string)>("System.Action_string");
+  Table::Register<int(std::string, std::string)>("System.Comparison_string");
+}
+
+void RegisterAll(engine::lua::LuaVm& vm) {
+  LuaBinder::Bind(vm);
+  {
+    Registry r(&vm);
+    engine::lua::RegisterReflection(r);
+  }
+  DelegateFactory::Init();
+}
+
+void Install() {
+  LuaBinder::Declare();
+  engine::lua::SetExportHook(&RegisterAll);
+}
+
+}  // namespace exports

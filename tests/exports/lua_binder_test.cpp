@@ -1,0 +1,122 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/test_runtime.h"
+#include "engine/core/transform.h"
+#include "engine/lua/delegate.h"
+#include "engine/lua/vm.h"
+#include "engine/meta/type_info.h"
+#include "exports/lua_binder.h"
+
+namespace {
+
+using engine::lua::LuaError;
+using engine::lua::LuaVm;
+using engine::lua::Value;
+using testing::HasSubstr;
+
+class ExportsTest : public testing::Test {
+ protected:
+  ExportsTest() {
+    engine::lua::SetLogSink([this](engine::lua::LogLevel, const std::string& s) { log.push_back(s); });
+    exports::Install();
+    engine::lua::GetExportHook()(vm);
+  }
+  ~ExportsTest() override { engine::lua::SetLogSink(nullptr); }
+  std::string Eval(const std::string& expr) {
+    auto res = vm.DoString("return tostring(" + expr + ")");
+    return *res.at(0).get_if<std::string>();
+  }
+  std::string Error(const std::string& code) {
+    try {
+      vm.DoString(code);
+    } catch (const LuaError& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "no error from: " << code;
+    return {};
+  }
+  engine::TestRuntime rt;
+  std::vector<std::string> log;
+  LuaVm vm;
+};
+
+TEST_F(ExportsTest, RegistrationIsTimedInOneLogLine) {
+  int lines = 0;
+  for (auto& l : log)
+    if (l.rfind("Register lua type cost time: ", 0) == 0) ++lines;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(ExportsTest, ScriptsReachEngineClassesThroughTheListAndThroughCs) {
+  auto* root = engine::SceneObject::Create("Root");
+  auto* child = engine::SceneObject::Create("Child");
+  child->transform()->SetParent(root->transform(), false);
+  vm.SetGlobal("root", Value(root));
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"root.name", "Root"},
+      {"root.transform:Find('Child').gameObject.name", "Child"},
+      {"root.transform.childCount", "1"},
+      {"rawequal(root.transform.gameObject, root)", "true"},
+      {"Engine.SceneObject.Find('Root') == root", "true"},
+      {"Engine.Vector3.New(1, 2, 3).y", "2"},
+      {"Cs.Engine_SceneObject == Cs_Engine_SceneObject", "true"},
+      {"Cs.Engine_Vector3(1, 2, 3).z", "3"},
+      {"Cs.Engine_Vector3({'int', 4.9}, 0, 0).x", "4"},
+      {"HostLog.IsNull(nil) and not HostLog.IsNull(root)", "true"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Eval(c.expr), c.want) << c.expr;
+
+  vm.DoString("root.transform.localPosition = Engine.Vector3.New(5, 6, 7); root:SetActive(false)");
+  EXPECT_FLOAT_EQ(root->transform()->localPosition().y, 6);
+  EXPECT_FALSE(root->activeSelf());
+  EXPECT_EQ(Error("root.transform:SetParent(1, 2, 3)"), "invalid arguments to method: Engine.Transform.SetParent");
+  EXPECT_EQ(Error("Engine.Vector3.New('x')"), "invalid arguments to ctor method: Engine.Vector3.New");
+  EXPECT_EQ(Error("root.activeSelf = true"), "member is read-only: Engine.SceneObject.activeSelf");
+}
+
+TEST_F(ExportsTest, DestroyedSceneObjectComparesEqualToNil) {
+  auto* o = engine::SceneObject::Create("Gone");
+  vm.SetGlobal("o", Value(o));
+  vm.DoString("t = o.transform");
+  engine::Object::DestroyImmediate(o);
+  EXPECT_EQ(Eval("getmetatable(o).__eq(o, nil)"), "true");
+  EXPECT_EQ(Eval("getmetatable(t).__eq(t, nil)"), "true");
+  EXPECT_EQ(Eval("HostLog.IsNull(o)"), "true");
+  EXPECT_EQ(Error("return o.name"), "attempt to index name on a nil value");
+  vm.SetGlobal("again", Value(static_cast<engine::Object*>(o)));
+  EXPECT_EQ(Eval("again == nil"), "true");
+}
+
+TEST_F(ExportsTest, GeneralCallbackConstructorsGoThroughTheDelegateTable) {
+  EXPECT_EQ(Eval("System.Action_int(function() end) ~= nil"), "true");
+  EXPECT_EQ(Eval("rawequal(System.Action(print), System.Action(print))"), "true");
+  engine::lua::DelegateFactory::Clear();
+  EXPECT_THAT(Error("System.Action(print)"), HasSubstr("Delegate System.Action not register"));
+  exports::DelegateFactory::Init();
+}
+
+TEST(ExportsDeclare, TypesAreKnownBeforeAnyState) {
+  exports::LuaBinder::Declare();
+  const auto* t = engine::meta::Registry::Get().FindByName("Engine.Transform");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->base && t->base->name == "Engine.Component");
+  engine::TestRuntime rt;
+  auto* o = engine::SceneObject::Create("A");
+  engine::meta::SetMember(*o, "layer", nlohmann::json(5));
+  EXPECT_EQ(o->layer(), 5);
+  EXPECT_THROW(engine::meta::SetMember(*o, "layer", nlohmann::json("x")), std::runtime_error);
+  EXPECT_THROW(engine::meta::SetMember(*o, "activeSelf", nlohmann::json(true)), std::runtime_error);
+  EXPECT_THROW(engine::meta::SetMember(*o, "nope", nlohmann::json(1)), std::runtime_error);
+}
+
+}  // namespace
