@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -518,6 +519,35 @@ struct Traits<T, std::enable_if_t<std::is_class_v<T> && !IsBuiltin<T>::value>> {
 template <class T>
 void Push(lua_State* L, const T& v) {
   TraitsOf<T>::Push(L, v);
+}
+
+// Host->Lua call without Value lists: arguments pushed and the first result read through Traits.
+// A null or inert handle gives R{}; a Lua error or a result of the wrong type throws LuaError.
+template <class R = void, class... A>
+R Invoke(const LuaCallback& cb, A&&... args) {
+  if (!cb.IsValid()) {
+    if constexpr (std::is_void_v<R>) return;
+    else return R{};
+  }
+  if (std::this_thread::get_id() != cb.cell()->vm->main_thread)
+    throw std::logic_error("Lua function called off the main thread");
+  auto* vm = static_cast<LuaVm*>(cb.cell()->vm->owner);
+  lua_State* L = vm->L();
+  const int base = lua_gettop(L);
+  vm->PushRef(cb.cell());
+  (TraitsOf<A>::Push(L, args), ...);
+  vm->PCall(static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1);
+  if constexpr (!std::is_void_v<R>) {
+    if (!vm->L()) return R{};
+    try {
+      R r = TraitsOf<R>::Get(L, -1);
+      lua_settop(L, base);
+      return r;
+    } catch (const std::exception& e) {
+      lua_settop(L, base);
+      throw LuaError(std::string("bad result (") + e.what() + ")");
+    }
+  }
 }
 
 }  // namespace engine::lua

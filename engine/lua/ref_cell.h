@@ -15,6 +15,7 @@ struct VmShared {
   std::atomic<bool> open{true};
   std::mutex mu;
   std::vector<int> pending;  // references waiting for release
+  std::atomic<bool> has_pending{false};
   std::thread::id main_thread = std::this_thread::get_id();
   void* owner = nullptr;  // the LuaVm, valid while open
 };
@@ -32,6 +33,7 @@ struct RefCell {
     if (!vm || !vm->open.load()) return;
     std::lock_guard<std::mutex> lock(vm->mu);
     vm->pending.push_back(ref);
+    vm->has_pending.store(true, std::memory_order_release);
   }
 };
 

@@ -288,11 +288,12 @@ void LuaVm::CloseNow() {
 }
 
 void LuaVm::SafePoint() {
-  if (!L_) return;
+  if (!L_ || !shared_->has_pending.load(std::memory_order_acquire)) return;
   std::vector<int> refs;
   {
     std::lock_guard<std::mutex> lock(shared_->mu);
     refs.swap(shared_->pending);
+    shared_->has_pending.store(false, std::memory_order_relaxed);
   }
   for (int r : refs) luaL_unref(L_, LUA_REGISTRYINDEX, r);
 }
