@@ -15,6 +15,7 @@
 #include "framework/lua/lua_manager.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/startup/file_lists.h"
+#include "framework/startup/main_root.h"
 #include "framework/util/util.h"
 
 namespace framework {
@@ -37,6 +38,16 @@ void GameManager::Awake() {
   auto& rt = engine::Runtime::Get();
   rt.screen().set_sleepTimeout(engine::SleepTimeout::NeverSleep);
   rt.SetTargetFrameRate(AppConst::GameFrameRate);
+  // The resource layer reads the root object's scramble key and runs its batch loads there.
+  if (ResourceManager* res = ResMgr()) {
+    res->env().scrambleKey = [] { return BundleScrambleKey(); };
+    if (Main* root = Main::inst) {
+      engine::Ref<Main> main(root);
+      res->env().startRoutine = [main](engine::RoutineStep step) {
+        if (Main* m = main.get()) m->StartRoutine(std::move(step), "LoadTemplatesAsync");
+      };
+    }
+  }
   // Native.Init, then SDKWrapper.Instance.Init; a failure of either is not caught here.
   if (InitBridges) InitBridges();
   CheckExtractResource();

@@ -33,10 +33,10 @@ function Intro.Start()
   end)
   try("assets", function()
     local res = S.LuaHelper.GetResManager()
-    local tex = res:LoadAsset("Component/Textures/logo.png")
-    local clip = res:LoadAsset("Component/Sounds/click.wav")
-    local panel = res:LoadAsset("Component/UI/LoadingPanel.template.json")
-    step("assets loaded: " .. tostring(tex) .. ", " .. tostring(clip) .. ", " .. tostring(panel))
+    res:Initialize()  -- the Component module's dependency manifest
+    local tex = res:LoadAssetTexture("Component/Textures/logo.png")
+    local panel = res:LoadTemplate("Component/UI/LoadingPanel")
+    step("assets loaded: " .. tostring(tex) .. ", " .. tostring(panel))
   end)
 end
 
