@@ -449,7 +449,8 @@ void ZelWebsocket::Dispatch(int opcode, std::span<const uint8_t> payload) {
     case 0:
       return;  // a lone continuation: dropped
     case 1: {
-      auto bytes = std::make_shared<std::vector<uint8_t>>(payload.begin(), payload.end());
+      auto bytes = std::make_shared<ByteBuffer>();
+      bytes->data.assign(payload.begin(), payload.end());
       net::Host()->Post("WebSocket",
                         ValueList{Value(HostObject::Of(shared_from_this())), Value(HostObject::Of(bytes))});
       return;

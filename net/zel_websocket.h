@@ -21,6 +21,12 @@
 
 namespace net {
 
+// A host byte array handed to the scripts as an object (the payload of a text message).
+struct ByteBuffer {
+  std::vector<uint8_t> data;
+  int32_t Length() const { return static_cast<int32_t>(data.size()); }
+};
+
 class ZelWebsocket : public std::enable_shared_from_this<ZelWebsocket> {
  public:
   static constexpr int32_t RecvBufferSize = 1024;

@@ -54,7 +54,7 @@ class WsTest : public ::testing::Test {
     for (auto& p : host.posts) {
       if (p.name == "Frame") out.push_back({"Frame", p.args[2].get_if<LuaBytes>()->data});
       if (p.name == "WebSocket")
-        out.push_back({"WebSocket", *p.args[1].get_if<HostObject>()->As<std::vector<uint8_t>>()});
+        out.push_back({"WebSocket", p.args[1].get_if<HostObject>()->As<ByteBuffer>()->data});
     }
     return out;
   }

@@ -1,0 +1,147 @@
+// The transports driven from Lua scripts as the game scripts drive them: posts reach the
+// scripts' "On<name>SocketReceieveMessage" functions when they drain the queue.
+#include <gtest/gtest.h>
+
+#include "engine/lua/bind.h"
+#include "engine/lua/vm.h"
+#include "net/data_holder.h"
+#include "net/net_lua.h"
+#include "net/socket_helper.h"
+#include "net/zel_websocket.h"
+#include "tests/net/beast_ws_server.h"
+#include "tests/net/net_test_util.h"
+
+using namespace nettest;
+namespace lua = engine::lua;
+
+namespace {
+
+class NetLua : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lua::Registry r(&vm);
+    net::RegisterNetLua(r);
+    // The drain hands each item to the scripts' handler, as the message queue does.
+    host.host->SetHandler([this](const net::PostedMessage& m) {
+      vm.CallFunction("On" + m.name + "SocketReceieveMessage", m.args);
+    });
+    vm.DoString(R"(
+      states, frames, texts, packets = {}, {}, {}, {}
+      function OnStateSocketReceieveMessage(t, code) states[#states + 1] = code; owner = t.name end
+      function OnFrameSocketReceieveMessage(t, op, payload) frames[#frames + 1] = payload end
+      function OnWebSocketSocketReceieveMessage(ws, bytes)
+        texts[#texts + 1] = ZelWebsocket.ConvertBytes2LuaByteBuffer(bytes)
+      end
+      function OnGameSocketReceieveMessage(main, sub, stream)
+        packets[#packets + 1] = { main = main, sub = sub, text = stream:ReadString16() }
+      end
+      drain = SocketHelper.New()
+    )");
+  }
+  void TearDown() override {
+    vm.DoString("if ws then ws:Destroy() end ws = nil; if sh then sh:Closed() end sh = nil");
+    vm.CollectGarbage();
+  }
+  // Drains from the script side until `cond` (a Lua expression) holds.
+  bool Until(const std::string& cond, int ms = 5000) {
+    return WaitUntil([&] {
+      host.host->RunFrame();
+      vm.DoString("drain:NotifyClientToReceieveData()");
+      auto r = vm.DoString("return " + cond);
+      return !r.empty() && r[0].is<bool>() && *r[0].get_if<bool>();
+    }, ms);
+  }
+  std::string Str(const std::string& expr) {
+    auto r = vm.DoString("return " + expr);
+    return r.empty() || !r[0].is<std::string>() ? std::string("<none>") : *r[0].get_if<std::string>();
+  }
+
+  HostFixture host;
+  lua::LuaVm vm;
+};
+
+TEST_F(NetLua, WebSocketEchoFragmentsAndServerClose) {
+  BeastWsServer server;
+  vm.DoString("ws = ZelWebsocket.New('ws://127.0.0.1:" + std::to_string(server.port()) +
+              "/play', 'Frame', 'State', { name = 'mine' }); ws:StartConnect()");
+  ASSERT_TRUE(Until("states[1] == 0"));
+  EXPECT_EQ(Str("owner"), "mine");
+  vm.DoString(R"(
+    small, big = string.rep('s', 300), {}
+    for i = 1, 70000 do big[i] = string.char(i % 256) end
+    big = table.concat(big)
+    ws:SendBytes(small, MessageType.Binary)
+    ws:SendBytes(big, 2)
+    ws:SendBytes('frag', MessageType.Text)
+  )");
+  ASSERT_TRUE(Until("#frames == 2 and #texts == 1"));
+  EXPECT_EQ(Str("tostring(frames[1] == small and frames[2] == big)"), "true");
+  EXPECT_EQ(Str("texts[1]"), "abcd");
+  EXPECT_EQ(Str("tostring(ws:IsConnected())"), "true");
+  vm.DoString("ws:SendBytes('close:1000', MessageType.Text)");
+  ASSERT_TRUE(Until("#states == 2"));
+  EXPECT_EQ(Str("tostring(states[2])"), "-1");
+  EXPECT_EQ(Str("tostring(ws._connState)"), "-1");
+}
+
+TEST_F(NetLua, WebSocketAnswersServerPingAndEndsASilentConnection) {
+  std::atomic<bool> ponged{false};
+  RawServer server([&](int fd) {
+    if (!Accept(fd)) return;
+    SendAll(fd, ServerFrame(0x89, B("are you there")));
+    ClientFrame f;
+    while (ReadClientFrame(fd, f, 3000))
+      if (f.opcode() == 10 && f.payload == B("are you there")) ponged = true;
+  });
+  vm.DoString("ws = ZelWebsocket.New('ws://127.0.0.1:" + std::to_string(server.port()) +
+              "/', 'Frame', 'State', { name = 'x' }); ws:SetKeepAliveCfg(40, 4); ws:StartConnect()");
+  ASSERT_TRUE(Until("#states == 3"));
+  EXPECT_EQ(Str("table.concat(states, ',')"), "0,1,-1");
+  EXPECT_TRUE(ponged);
+  EXPECT_EQ(Str("tostring(ws.Port) .. ws.Path .. ws.Host"), std::to_string(server.port()) + "/127.0.0.1");
+}
+
+TEST_F(NetLua, FramedClientRoundTripAndStreams) {
+  std::array<std::string, 8> id;
+  std::string hex;
+  for (int i = 0; i < 256; ++i) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", i);
+    hex += b;
+  }
+  id.fill(hex);
+  net::DataHolder::InstallMaps(id);
+  RawServer server([](int fd) {
+    uint8_t buf[4096];
+    for (;;) {
+      pollfd pf{fd, POLLIN, 0};
+      if (::poll(&pf, 1, 3000) <= 0) return;
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0 || !SendAll(fd, buf, static_cast<size_t>(n))) return;
+    }
+  });
+  vm.DoString("sh = SocketHelper.CreateSocket('Game'); sh:Connect('127.0.0.1', " +
+              std::to_string(server.port()) + ", function() connected = true end, function() failed = true end)");
+  ASSERT_TRUE(Until("connected == true"));
+  vm.DoString(R"(
+    local s = DataStream.New()
+    s:WriteInt16(7); s:WriteInt16(9); s:WriteString16('你好')
+    sh:LuaSendMessgeData(s)
+  )");
+  ASSERT_TRUE(Until("#packets == 1"));
+  EXPECT_EQ(Str("packets[1].main .. '/' .. packets[1].sub .. '/' .. packets[1].text"), "7/9/你好");
+  EXPECT_EQ(Str("tostring(failed)"), "nil");
+  vm.DoString("sh:Closed()");
+  EXPECT_EQ(Str("tostring(sh:isConnect())"), "false");
+  // The byte stream's own face.
+  EXPECT_EQ(Str(R"((function()
+    local s = DataStream.New(); s:WriteInt16(4660); local b = s:ToByteArray()
+    local be = DataStream.New('\18\52'); be:SetBigEndian(true)
+    local f = SocketHelper.GetStreamDataFormCSharp(4)
+    local ok = pcall(function() f:WriteInt32(1); f:WriteByte(1) end)
+    return string.format('%02X%02X %d %d %s', b:byte(1), b:byte(2), be:ReadInt16(), f.Length, tostring(ok))
+  end)())"), "3412 4660 4 false");
+  EXPECT_EQ(Str("DataHolder.CheckCodeByte('\\7\\0\\9\\0\\1\\0\\2\\0', 0) .. ''"), "237");
+}
+
+}  // namespace
