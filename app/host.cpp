@@ -7,6 +7,7 @@
 
 #include "app/script_exports.h"
 #include "bridges/native.h"
+#include "bridges/sdk_interface_default.h"
 #include "bridges/sdk_wrapper.h"
 #include "engine/android/android_side.h"
 #include "engine/core/runtime.h"
@@ -175,7 +176,9 @@ bool Host::Start() {
   framework::StartUpCommand::Provide<framework::GameManager>(framework::ManagerName::Game);
   framework::GameManager::InitBridges = [] {
     if (!engine::android::AndroidSide::Get().Available()) {
-      Log::Info("no Android side on this platform: the bridges are not started");
+      // No phone: the SDK facade answers by itself.
+      Log::Info("no Android side on this platform: the SDK answers without it");
+      VelmarSDK::SDKWrapper::Instance().sdk = std::make_shared<VelmarSDK::SDKInterfaceDefault>();
       return;
     }
     Native::Init();
@@ -184,6 +187,10 @@ bool Host::Start() {
   framework::GameManager::OnStartupFailed = [this](const std::string&) {
     exitCode_ = 1;
     runtime_->Quit();
+  };
+  VelmarSDK::SDKInterfaceDefault::EndApplication = [this] {
+    Log::Info("QuitGame: the application ends");
+    if (runtime_) runtime_->Quit();
   };
   framework::Main::ExitProcess = [this] {
     if (runtime_) runtime_->Quit();
