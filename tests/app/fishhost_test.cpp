@@ -1,0 +1,98 @@
+// fishhost end to end: the program on the demo package, as a newcomer runs it.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string log;
+};
+
+RunResult RunHost(const std::string& args) {
+  const std::string cmd = std::string(FISHHOST_EXE) + " --fixed-dt " + args + " 2>&1";
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.log.append(buf, n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class Fishhost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("fishhost_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Settings(const std::string& json) {
+    fs::path p = dir / "settings.json";
+    std::ofstream(p) << json;
+    return p.string();
+  }
+  fs::path dir;
+};
+
+void ExpectWholeStartUp(const RunResult& r) {
+  for (const char* line : {"splash: video ended", "首次运行，正在解压文件", "解压完成，准备进入游戏。",
+                           "Main.lua: lua_load, the scripts start", "Demo: catalogue loaded",
+                           "Demo: assets loaded", "QuitGame: the application ends",
+                           "Main.lua: lua_unload"})
+    EXPECT_NE(r.log.find(line), std::string::npos) << "missing: " << line << "\n" << r.log;
+}
+
+TEST_F(Fishhost, RunsTheDemoPackageToItsEnd) {
+  RunResult r = RunHost("--root " + (dir / "run").string() + " --seconds 30");
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  ExpectWholeStartUp(r);
+  EXPECT_TRUE(fs::exists(dir / "run/files/ZIRUVUVUR/lua/lua.bnd"));
+}
+
+TEST_F(Fishhost, RunsPlainScriptsWithBundleModeOffOnADesktopProfile) {
+  const std::string settings = Settings(R"({"AppConst": {"LuaBundleMode": false}, "Mystery": 1})");
+  RunResult r = RunHost("--content " + std::string(FISHHOST_PLAIN_PACKAGE) + " --root " + (dir / "run").string() +
+                        " --platform windows --seconds 30 --settings " + settings);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  ExpectWholeStartUp(r);
+  EXPECT_NE(r.log.find("Mystery is unknown; ignored"), std::string::npos);
+}
+
+TEST_F(Fishhost, FatalStartUpErrorsEndWithOneLineAndAnErrorCode) {
+  struct Case {
+    std::string args;
+    int code;
+    const char* line;
+  };
+  fs::create_directories(dir / "empty");
+  std::ofstream(dir / "broken.json") << "{ nope";
+  const Case cases[] = {
+      {"--content " + (dir / "empty").string(), 1, "\"mainfiles.txt\" is missing"},
+      {"--content " + (dir / "nowhere").string(), 1, "does not exist"},
+      {"--platform amiga", 1, "unknown platform amiga"},
+      {"--settings " + (dir / "broken.json").string(), 1, "is not one JSON object"},
+      {"--frames nine", 2, "--frames needs a positive whole number"},
+      {"--bogus", 2, "unknown option --bogus"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunHost(c.args + " --root " + (dir / "run").string() + " --seconds 20");
+    EXPECT_EQ(r.exitCode, c.code) << c.args << "\n" << r.log;
+    EXPECT_NE(r.log.find(c.line), std::string::npos) << c.args << "\n" << r.log;
+  }
+}
+
+}  // namespace
