@@ -9,5 +9,16 @@ BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 # shellcheck disable=SC2086
 cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" ${CTEST_ARGS:-}
+if [ -n "${BUILD_ONLY_LABEL:-}" ]; then
+  # Build just the test programs that carry this label (the TSan run needs no more).
+  targets=$(ctest --test-dir "$BUILD_DIR" -N -L "$BUILD_ONLY_LABEL" --show-only=json-v1 |
+    /usr/bin/python3 -c 'import json,os,sys; print(" ".join(sorted({os.path.basename(t["command"][0]) for t in json.load(sys.stdin)["tests"]})))')
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$BUILD_DIR" -j "$JOBS" --target $targets
+  fi
+else
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+fi
+# shellcheck disable=SC2086
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=ignore -j "$JOBS" ${CTEST_ARGS:-}
