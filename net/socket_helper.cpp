@@ -226,6 +226,11 @@ void SocketHelper::ClearReceieveData() {
   dataQueue.clear();
 }
 
+size_t SocketHelper::QueuedPackets() {
+  std::lock_guard lk(dataQueueMu_);
+  return dataQueue.size();
+}
+
 void SocketHelper::Closed() {
   isStopReceive = true;
   ++gen_;

@@ -51,6 +51,7 @@ class SocketHelper : public std::enable_shared_from_this<SocketHelper> {
   int32_t port = 0;
   FramedHead lastHead;  // plain and enciphered head bytes of the last packet sent
   size_t PendingSends() const { return sendDataQueue.size(); }
+  size_t QueuedPackets();  // received bodies waiting for the next per-frame step
 
  private:
   struct Sock;

@@ -144,7 +144,7 @@ TEST_F(SocketHelperTest, PacketsQueuedBeforeAFrameAreAllPostedInThatFrame) {
   ConnectTo(server.port());
   ASSERT_TRUE(Frames([&] { return ok == 1; }));
   ASSERT_TRUE(WaitUntil([&] { return sent.load(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the receive thread queues all five
+  ASSERT_TRUE(WaitUntil([&] { return client->QueuedPackets() == 5; }));
   host.host->RunFrame();
   ASSERT_EQ(got.size(), 5u);
   for (uint16_t i = 0; i < 5; ++i) EXPECT_EQ(got[i].main, i);
