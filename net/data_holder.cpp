@@ -110,7 +110,7 @@ bool DataHolder::IsFinished() {
     return false;
   }
   if (held < n) return false;
-  unsigned sum = 0;
+  uint32_t sum = 0;  // only its low byte matters, so wrap-around is harmless
   for (int32_t i = 1; i < n; ++i) sum += b[i];
   if (CheckCode == static_cast<uint8_t>(0u - sum)) {
     mRecvData.assign(b + 5, b + n);
@@ -129,8 +129,18 @@ void DataHolder::SoketDecryptInto(std::vector<uint8_t>& out) const {
   Usable();
   out.resize(mRecvData.size());
   const uint8_t* src = mRecvData.data();
+  const uint8_t* tbl = map.data();
   uint8_t* dst = out.data();
-  for (size_t i = 0, n = mRecvData.size(); i < n; ++i) dst[i] = map[src[i]];
+  const size_t n = mRecvData.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const uint8_t a = tbl[src[i]], b = tbl[src[i + 1]], c = tbl[src[i + 2]], d = tbl[src[i + 3]];
+    dst[i] = a;
+    dst[i + 1] = b;
+    dst[i + 2] = c;
+    dst[i + 3] = d;
+  }
+  for (; i < n; ++i) dst[i] = tbl[src[i]];
 }
 
 std::vector<uint8_t> DataHolder::SoketDecryptData() const {
@@ -206,12 +216,28 @@ void DataHolder::FramePacket(std::span<const uint8_t> body, uint8_t cbCode, uint
   p[4] = hm[(n >> 8) & 0xFF];
   unsigned sum = p[1] + p[2] + p[3] + p[4];
   const uint8_t* src = body.data();
+  const uint8_t* tbl = bm.data();
   uint8_t* dst = p + 5;
-  for (size_t i = 0; i < body.size(); ++i) {
-    uint8_t e = bm[src[i]];
+  const size_t len = body.size();
+  size_t i = 0;
+  unsigned s1 = 0, s2 = 0, s3 = 0, s4 = 0;  // four sums keep the loads independent
+  for (; i + 4 <= len; i += 4) {
+    const uint8_t a = tbl[src[i]], b = tbl[src[i + 1]], c = tbl[src[i + 2]], d = tbl[src[i + 3]];
+    dst[i] = a;
+    dst[i + 1] = b;
+    dst[i + 2] = c;
+    dst[i + 3] = d;
+    s1 += a;
+    s2 += b;
+    s3 += c;
+    s4 += d;
+  }
+  for (; i < len; ++i) {
+    const uint8_t e = tbl[src[i]];
     dst[i] = e;
     sum += e;
   }
+  sum += s1 + s2 + s3 + s4;
   const uint8_t check = static_cast<uint8_t>(0u - sum);
   p[0] = m.table[SubstitutionMaps::CheckCodeEncrypt][check];
   if (head) {
