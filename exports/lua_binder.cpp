@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/lua/core_lua.h"
+#include "engine/core/lua/manual_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/delegate.h"
 #include "engine/lua/logger_lua.h"
@@ -106,8 +107,10 @@ void DelegateFactory::Init() {
 void RegisterAll(engine::lua::LuaVm& vm) {
   LuaBinder::Bind(vm);
   {
+    // The reflection table and the hand-written members of the engine classes.
     Registry r(&vm);
     engine::lua::RegisterReflection(r);
+    engine::core_lua::RegisterManualLua(r);
   }
   DelegateFactory::Init();
 }

@@ -368,6 +368,9 @@ using ManualFunction = std::function<void(ManualCall&)>;
 // Typed-argument conversion of one Lua value (used by the reflection table).
 Value LuaToParam(lua_State* L, int idx);
 
+// The type whose class table is at idx, or null.
+const meta::TypeInfo* ClassTableType(lua_State* L, int idx);
+
 // --- builders -------------------------------------------------------------------------------------
 class ClassBase {
  public:

@@ -266,6 +266,18 @@ void RegisterReflection(Registry& r) {
   r.vm()->impl().manual_count += 1;
 }
 
+const meta::TypeInfo* ClassTableType(lua_State* L, int idx) {
+  if (idx < 0) idx = lua_gettop(L) + idx + 1;
+  if (lua_type(L, idx) != LUA_TTABLE) return nullptr;
+  for (auto& [t, c] : LuaVm::From(L)->impl().classes) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c.class_ref);
+    const bool same = lua_rawequal(L, -1, idx) != 0;
+    lua_pop(L, 1);
+    if (same) return t;
+  }
+  return nullptr;
+}
+
 // --- manual call arguments ------------------------------------------------------------------
 
 Value ManualCall::Vobject(int pos) const {

@@ -84,6 +84,41 @@ TEST_F(ExportsTest, ScriptsReachEngineClassesThroughTheListAndThroughCs) {
   EXPECT_EQ(Error("root.activeSelf = true"), "member is read-only: Engine.SceneObject.activeSelf");
 }
 
+TEST_F(ExportsTest, HandWrittenMembersTakeAnOptionalChildPath) {
+  auto* root = engine::SceneObject::Create("Root");
+  auto* child = engine::SceneObject::Create("Child");
+  child->transform()->SetParent(root->transform(), false);
+  vm.SetGlobal("t", Value(root->transform()));
+  struct Case {
+    const char* code;
+    bool root_active, child_active;
+  } cases[] = {
+      {"t:SetActive(false)", false, true},
+      {"t:SetActive('Child', false)", true, false},
+      {"t:SetActive('', false)", false, true},
+      {"t:Hide('Child')", true, false},
+      {"t:Hide()", false, true},
+      {"t.gameObject.transform:Hide(); t:Show()", true, true},
+  };
+  for (auto& c : cases) {
+    root->SetActive(true);
+    child->SetActive(true);
+    vm.DoString(c.code);
+    EXPECT_EQ(root->activeSelf(), c.root_active) << c.code;
+    EXPECT_EQ(child->activeSelf(), c.child_active) << c.code;
+  }
+  root->SetActive(true);
+  EXPECT_THAT(Error("t:SetActive('Nope', true)"), HasSubstr("no child at path Nope"));
+  vm.DoString("t.x = 4; t.z = 6");
+  EXPECT_FLOAT_EQ(root->transform()->localPosition().x, 4);
+  EXPECT_FLOAT_EQ(root->transform()->localPosition().z, 6);
+  EXPECT_EQ(Eval("t.x + t.y + t.z"), "10");
+  EXPECT_EQ(Eval("t.activeSelf"), "true");
+  EXPECT_EQ(Eval("t:SubGet('Child', 'Transform') == t:Find('Child')"), "true");
+  EXPECT_EQ(Eval("t:SubGet('Nope.Type')"), "nil");
+  EXPECT_EQ(Eval("t:AddComponent(Engine.Transform) == t"), "true");
+}
+
 TEST_F(ExportsTest, DestroyedSceneObjectComparesEqualToNil) {
   auto* o = engine::SceneObject::Create("Gone");
   vm.SetGlobal("o", Value(o));
