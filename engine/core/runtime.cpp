@@ -25,6 +25,13 @@ Runtime::Runtime() {
   clock_ = SteadySeconds;
   start_clock_ = last_clock_ = clock_();
   scenes_ = std::make_unique<SceneManager>();
+  SetFixedFrameTime(std::nullopt);
+}
+
+void Runtime::SetFixedFrameTime(std::optional<double> dt) {
+  fixed_frame_time_ = dt;
+  if (dt) time_.live_realtime_ = nullptr;
+  else time_.live_realtime_ = [this] { return Now() - start_clock_; };
 }
 
 Runtime::~Runtime() {

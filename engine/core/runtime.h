@@ -55,7 +55,7 @@ class Runtime {
   RoutineScheduler& routines() { return routines_; }
 
   // Every frame lasts exactly `dt` seconds (deterministic mode), or real time when unset.
-  void SetFixedFrameTime(std::optional<double> dt) { fixed_frame_time_ = dt; }
+  void SetFixedFrameTime(std::optional<double> dt);
   std::optional<double> fixedFrameTime() const { return fixed_frame_time_; }
   // Real-time mode sleeps to this rate in Run; <= 0 runs unthrottled.
   void SetTargetFrameRate(int fps) { target_fps_ = fps; }

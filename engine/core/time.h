@@ -3,6 +3,7 @@
 // reads fixedDeltaTime, as the engine does.
 
 #include <cstdint>
+#include <functional>
 
 namespace engine {
 
@@ -24,9 +25,10 @@ class Time {
   double timeAsDouble() const { return time_; }
   float unscaledTime() const { return static_cast<float>(unscaled_time_); }
   float fixedTime() const { return static_cast<float>(fixed_time_); }
-  // Real seconds since the runtime was created (frame time sums in fixed frame time mode).
-  float realtimeSinceStartup() const { return static_cast<float>(realtime_); }
-  double realtimeAsDouble() const { return realtime_; }
+  // Real seconds since the runtime was created, read live from the clock (so it measures work
+  // within a frame); in fixed frame time mode the sum of frame times.
+  float realtimeSinceStartup() const { return static_cast<float>(realtimeAsDouble()); }
+  double realtimeAsDouble() const { return live_realtime_ ? live_realtime_() : realtime_; }
   bool inFixedTimeStep() const { return in_fixed_; }
 
  private:
@@ -42,6 +44,7 @@ class Time {
   double fixed_time_ = 0;
   double realtime_ = 0;
   bool in_fixed_ = false;
+  std::function<double()> live_realtime_;
 };
 
 }  // namespace engine

@@ -50,11 +50,20 @@ void PreferenceStore::Load() {
   }
   if (!ok) {
     values_.clear();
+    // Keep every earlier bad copy too: the first free "<file>.corrupt[.N]".
     fs::path aside = file_;
     aside += ".corrupt";
+    for (int n = 1; fs::exists(aside, ec) && n < 1000; ++n) {
+      aside = file_;
+      aside += ".corrupt." + std::to_string(n);
+    }
     fs::rename(file_, aside, ec);
-    Log::Warning("preference file " + file_.string() + " is unreadable; moved to " +
-                 aside.string() + ", starting empty");
+    if (ec)
+      Log::Warning("preference file " + file_.string() + " is unreadable and could not be moved aside (" +
+                   ec.message() + "); starting empty");
+    else
+      Log::Warning("preference file " + file_.string() + " is unreadable; moved to " +
+                   aside.string() + ", starting empty");
   }
 }
 
@@ -101,9 +110,8 @@ void PreferenceStore::DeleteKey(std::string_view key) {
 
 void PreferenceStore::DeleteAll() {
   std::lock_guard<std::mutex> lock(mu_);
-  if (!values_.empty()) dirty_ = true;
   values_.clear();
-  // An empty store is also written so a deleted file state is not resurrected on the next load.
+  // Always written, so keys set by another writer of the file do not come back on the next load.
   dirty_ = true;
 }
 

@@ -103,6 +103,8 @@ TEST(FrameLoop, RealTimeModeReadsTheClock) {
   now += 0.5;
   rt.Step();
   EXPECT_NEAR(rt.time().realtimeSinceStartup(), 0.75f, 1e-6f);
+  now += 0.1;  // read live, between frames too
+  EXPECT_NEAR(rt.time().realtimeSinceStartup(), 0.85f, 1e-6f);
   rt.SetTargetFrameRate(0);  // unthrottled
   EXPECT_EQ(rt.Run({.frames = 3}), 3);
 }

@@ -91,6 +91,11 @@ TEST_F(PreferenceStoreTest, BadFilesAreMovedAsideWithOneLine) {
     EXPECT_TRUE(p.Save());
     EXPECT_EQ(PreferenceStore(file()).GetInt("a"), 1);
   }
+  // A second bad file does not replace the first bad copy.
+  WriteRaw("{");
+  PreferenceStore again(file());
+  EXPECT_EQ(ReadWholeFile(fs::path(file()) += ".corrupt.1"), "{");
+  EXPECT_TRUE(fs::exists(fs::path(file()) += ".corrupt"));
 }
 
 }  // namespace
