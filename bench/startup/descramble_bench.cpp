@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/startup/extraction_bench.h"
 #include "engine/res/scramble.h"
 
 namespace {
@@ -57,7 +58,10 @@ BENCHMARK(BM_Memcpy)->Arg(600)->Arg(1000);
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rate;
+  std::map<std::string, double> seconds;  // real time per iteration
   void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
     for (const Run& r : runs)
       if (auto it = r.counters.find("bytes_per_second"); it != r.counters.end())
         rate[r.benchmark_name()] = it->second.value;
@@ -83,5 +87,6 @@ int main(int argc, char** argv) {
                   r / base, r >= 1e9 ? "" : "  (below target)");
     }
   }
+  PrintExtractionSummary(reporter.seconds);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "framework/startup/game_manager.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -28,7 +29,9 @@ namespace {
 
 bool OnAndroid() { return PlatformFacts::Current().kind == PlatformFacts::Kind::Android; }
 
-std::filesystem::path Mapped(const std::string& path) { return Util::MapPath(path); }
+namespace fs = std::filesystem;
+
+fs::path Mapped(const std::string& path) { return Util::MapPath(path); }
 
 }  // namespace
 
@@ -149,30 +152,76 @@ Routine GameManager::ExtractResourceToGameData(std::string dataPath, std::string
   co_await Wait::NextFrame();
 }
 
+namespace {
+
+// A temporary name beside the target: an interrupted copy never leaves a cut file under the real
+// name. (No sync per file: the rename is what keeps the name whole if the process dies.)
+fs::path TempBeside(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + ".part");
+}
+
+bool PublishBytes(const fs::path& target, const std::string& bytes, std::string* error) {
+  const fs::path tmp = TempBeside(target);
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      *error = "cannot write " + tmp.string();
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    *error = ec.message();
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool PublishCopy(const fs::path& source, const fs::path& target, std::string* error) {
+  const fs::path tmp = TempBeside(target);
+  std::error_code ec;
+  fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(tmp, target, ec);
+  if (ec) {
+    *error = ec.message();
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Routine GameManager::ExtractFile(std::string path, std::string contentPath, std::string dataPath) {
   const std::string source = contentPath + path;
-  const std::filesystem::path target = Mapped(dataPath + path);
+  const fs::path target = Mapped(dataPath + path);
   std::error_code ec;
-  std::filesystem::create_directories(target.parent_path(), ec);
-  std::optional<std::string> bytes;
+  fs::create_directories(target.parent_path(), ec);
+  std::string error;
+  bool copied = false;
+  bool readable = false;
   if (OnAndroid()) {
     auto request = engine::web::WebRequest::Get(source);
     while (!request->isDone()) co_await Wait::NextFrame();
-    if (request->error().empty()) bytes = request->text();
+    if (request->error().empty()) {
+      readable = true;
+      copied = PublishBytes(target, request->text(), &error);
+    }
     co_await Wait::NextFrame();
-  } else if (auto b = Util::ReadBytes(source)) {
-    bytes = std::string(b->begin(), b->end());
+  } else {
+    const fs::path from = Mapped(source);
+    if (fs::is_regular_file(from, ec)) {
+      readable = true;
+      copied = PublishCopy(from, target, &error);
+    }
   }
-  if (!bytes) {
-    std::filesystem::remove(target, ec);  // a source that cannot be read leaves no target
-    co_return;
-  }
-  std::string error;
-  // Through a temporary name, so an interrupted copy never leaves a cut file under the real one.
-  if (!engine::WriteFileAtomic(target, *bytes, &error)) {
-    std::filesystem::remove(target, ec);
-    Log::Warning("copy of \"" + path + "\" failed: " + error);
-  }
+  if (!copied) fs::remove(target, ec);  // a source that cannot be read leaves no target
+  if (readable && !copied) Log::Warning("copy of \"" + path + "\" failed: " + error);
 }
 
 void GameManager::WriteConfigFile(const std::string& text, const std::string& path) {
