@@ -23,7 +23,7 @@ class Scene {
   bool isLoaded() const { return loaded_; }
 
   // Creates an active root object in this scene.
-  SceneObject* CreateObject(std::string name = "New Game Object",
+  SceneObject* CreateObject(std::string name = "New Object",
                             std::unique_ptr<Transform> transform = nullptr);
   std::vector<SceneObject*> GetRootObjects() const;
   int rootCount() const;

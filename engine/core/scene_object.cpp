@@ -169,7 +169,7 @@ SceneObject* SceneObject::FindWithTag(std::string_view tag) {
   return found;
 }
 
-std::vector<SceneObject*> SceneObject::FindGameObjectsWithTag(std::string_view tag) {
+std::vector<SceneObject*> SceneObject::FindObjectsWithTag(std::string_view tag) {
   std::vector<SceneObject*> out;
   ForEachObject([&](SceneObject& o) {
     if (o.CompareTag(tag) && o.activeInHierarchy()) out.push_back(&o);

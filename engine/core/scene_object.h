@@ -20,7 +20,7 @@ class SceneObject final : public Object {
  public:
   // Creates an active object at the root of the active scene of the current runtime. A custom
   // transform type (a rect transform) may be given.
-  static SceneObject* Create(std::string name = "New Game Object",
+  static SceneObject* Create(std::string name = "New Object",
                              std::unique_ptr<Transform> transform = nullptr);
   // Deep copy of `original` with every component that can be copied; references inside the
   // copied hierarchy are remapped to the clones. The copy is named "<name>(Clone)", placed under
@@ -122,7 +122,7 @@ class SceneObject final : public Object {
   // Any object (inactive too) by name; for host code that must reach hidden objects.
   static SceneObject* FindIncludingInactive(std::string_view name);
   static SceneObject* FindWithTag(std::string_view tag);
-  static std::vector<SceneObject*> FindGameObjectsWithTag(std::string_view tag);
+  static std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag);
   template <class T>
   static T* FindObjectOfType(bool includeInactive = false) {
     T* found = nullptr;
