@@ -35,7 +35,8 @@ class Screen {
   void SetResolution(int width, int height) { width_ = width; height_ = height; }
   void set_dpi(float dpi) { dpi_ = dpi; }
 
-  // AutoRotation keeps the current concrete orientation until the device turns.
+  // Reads the concrete orientation. Setting AutoRotation turns the screen to the device's
+  // orientation (when allowed by the autorotate flags) now and whenever the device turns.
   ScreenOrientation orientation() const { return orientation_; }
   void set_orientation(ScreenOrientation o);
   bool autorotateToPortrait = false;
