@@ -10,6 +10,10 @@ namespace engine {
 
 class AsyncOperation {
  public:
+  AsyncOperation() = default;
+  // Not copyable: DoneCheck closures are tied to this one operation's life.
+  AsyncOperation(const AsyncOperation&) = delete;
+  AsyncOperation& operator=(const AsyncOperation&) = delete;
   virtual ~AsyncOperation() = default;
   bool isDone() const { return done_; }
   float progress() const { return progress_; }
