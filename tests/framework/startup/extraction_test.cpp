@@ -98,12 +98,21 @@ TEST_P(Extraction, MissingOrInvalidManifestStopsWithOneError) {
 }
 
 TEST_P(Extraction, KeepsPreferencesWhenTheDataFolderHasAManifest) {
-  Write(content / "mainfiles.txt", R"({"configList": []})");
-  Write(Data() / "mainfiles.txt", R"({"configList": []})");
+  const std::string package = R"({"configList": [{"id": 10, "luaPath": "lua/files.txt"}], "minorVersionNumber": "2"})";
+  const std::string old = R"({"configList": [{"id": 10, "luaPath": "lua/files.txt"}], "minorVersionNumber": "1"})";
+  Write(content / "mainfiles.txt", package);
+  Write(content / "lua/files.txt", "a.bnd|x|1\n");
+  Write(content / "lua/a.bnd", "A");
+  Write(Data() / "mainfiles.txt", old);
+  Write(Data() / "lua/files.txt", "stale");
   engine::PreferenceStore::Global().SetString("kept", "1");
   GameManager* gm = Run();
   ASSERT_TRUE(GameManager::initialize) << gm->failure();
   EXPECT_TRUE(engine::PreferenceStore::Global().HasKey("kept"));
+  // The phone keeps its own manifest (and reads the package's); elsewhere the data folder's
+  // manifest is the one read and written back. The lists are always rewritten.
+  EXPECT_EQ(Read(Data() / "mainfiles.txt"), old);
+  EXPECT_EQ(Read(Data() / "lua/files.txt"), "a.bnd|x|1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, Extraction, ::testing::Values("android", "windows"));
