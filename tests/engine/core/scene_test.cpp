@@ -174,3 +174,28 @@ TEST(Scenes, ComponentQueries) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(AsyncOperationTest, CompletionCallbacksAndDoneCheck) {
+  auto op = std::make_shared<AsyncOperation>();
+  int calls = 0;
+  op->OnCompleted([&](AsyncOperation& o) { calls += o.isDone(); });
+  auto check = op->DoneCheck();
+  EXPECT_FALSE(check());
+  op->Complete();
+  op->Complete();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+  op->OnCompleted([&](AsyncOperation&) { ++calls; });  // already done: at once
+  EXPECT_EQ(calls, 2);
+  // An operation that is gone counts as done, so no routine waits on it forever.
+  auto pending = std::make_shared<AsyncOperation>();
+  auto gone = pending->DoneCheck();
+  pending.reset();
+  EXPECT_TRUE(gone());
+}
+
+}  // namespace
+}  // namespace engine
