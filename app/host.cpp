@@ -110,7 +110,7 @@ bool Host::Start() {
   std::error_code ec;
   fs::create_directories(root, ec);
   framework::PlatformFacts::SetCurrent(*facts);
-  engine::FileSystem::Global() = engine::FileSystem(engine::DriveMap(root + "/drive"));
+  engine::FileSystem::Global() = engine::FileSystem(engine::DriveMap(root));
   framework::Util::SetDriveRoot(root + "/drive");
   framework::Util::AttachToEngineLog();
   engine::PreferenceStore::Global().Open(root + "/prefs.json");
@@ -243,6 +243,7 @@ int Host::Run() {
   const int64_t frames = runtime_->Run(limits);
   Log::Info("fishhost: " + std::to_string(frames) + " frames run");
   runtime_.reset();  // destroys the scene: lua_unload, the root object's close list
+  engine::PreferenceStore::Global().Save();
   return exitCode_;
 }
 

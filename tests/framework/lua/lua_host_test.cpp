@@ -7,6 +7,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/test_runtime.h"
 #include "engine/res/bundle_settings.h"
+#include "engine/lua/bind.h"
 #include "framework/core/config.h"
 #include "framework/core/facade.h"
 #include "framework/core/notification.h"
@@ -133,6 +134,27 @@ TEST_F(LuaHost, AFailingLuaLoadLeavesTheHostUnstarted) {
   EXPECT_THROW(lua->InitStart(), std::exception);
   EXPECT_FALSE(LuaManager::isStartOk);
   EXPECT_EQ(lua->sceneObject()->GetComponent<LuaLooper>(), nullptr);
+}
+
+TEST_F(LuaHost, ClosingFromInsideAScriptCallIsDeferredUntilTheCallReturns) {
+  Bundle("lua", {{"Main.lua.bytes", "function lua_load() end\nfunction closeMe() CloseHost() return 'still running' end"}});
+  LuaManager* lua = StartManager();
+  lua->InitStart();
+  engine::Ref<LuaManager> self(lua);
+  lua->lua()->SetGlobal("CloseHost", Value());
+  // A host function the script calls, which closes the host under the script's feet.
+  {
+    engine::lua::Registry r(lua->lua());
+    r.Function("CloseHost", [self] {
+      if (LuaManager* m = self.get()) m->Close();
+    });
+  }
+  auto results = Util::CallModuleMethod("_G", "closeMe", {});
+  ASSERT_TRUE(results);
+  EXPECT_EQ(std::get<std::string>((*results)[0].v), "still running");
+  EXPECT_EQ(lua->lua(), nullptr);
+  EXPECT_FALSE(Util::CallModuleMethod("_G", "closeMe", {}));  // closed: nothing to call
+  rt.Step(2);  // the state itself goes at the next frame
 }
 
 }  // namespace
