@@ -930,7 +930,13 @@ size_t DelegateFactory::Count() { return Table().size(); }
 
 std::weak_ptr<void>& DelegateFactory::CacheSlot(LuaVm* vm, std::type_index t, const void* fn,
                                                 const void* self) {
-  return vm->impl().delegate_cache[{t, fn, self}];
+  auto& cache = vm->impl().delegate_cache;
+  // Drop entries whose delegates are gone before the cache doubles.
+  if (cache.size() >= 64 && cache.size() >= 2 * vm->impl().delegate_cache_live) {
+    for (auto it = cache.begin(); it != cache.end();) it = it->second.expired() ? cache.erase(it) : std::next(it);
+    vm->impl().delegate_cache_live = cache.size();
+  }
+  return cache[{t, fn, self}];
 }
 
 const meta::TypeInfo* DeclareDelegateType(std::type_index cpp, const std::string& name) {

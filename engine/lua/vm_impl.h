@@ -41,6 +41,7 @@ struct VmImpl {
   std::vector<std::unique_ptr<meta::Method>> meta_methods;  // copies used by reflected classes
   std::unordered_map<std::type_index, std::string> preloads;  // type -> full name, until opened
   std::map<std::tuple<std::type_index, const void*, const void*>, std::weak_ptr<void>> delegate_cache;
+  size_t delegate_cache_live = 0;  // entries left by the last pruning
   int eq_ref = LUA_NOREF;
   int cache_ref = LUA_NOREF;  // weak-valued: object id / pointer -> userdata
   int enum_ref = LUA_NOREF;   // type -> { value -> userdata }
