@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/scene_object.h"
 #include "engine/lua/convert.h"
 
 namespace engine::lua {
@@ -411,6 +412,16 @@ class ClassBuilder : public ClassBase {
         t.is_object = true;
         t.from_object = &detail::FromObjectPtr<T>;
         t.is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+      }
+      // Components can be added by type name (scene files, scripts).
+      if constexpr (std::is_base_of_v<Component, T>) {
+        t.is_component = true;
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+          t.add_component = [](Object* o) -> Object* {
+            auto* so = dynamic_cast<SceneObject*>(o);
+            return so ? so->AddComponent<T>() : nullptr;
+          };
+        }
       }
     }
   }

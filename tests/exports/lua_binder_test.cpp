@@ -6,9 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/behaviour.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/test_runtime.h"
 #include "engine/core/transform.h"
+#include "engine/lua/bind.h"
 #include "engine/lua/delegate.h"
 #include "engine/lua/vm.h"
 #include "engine/meta/type_info.h"
@@ -20,6 +22,11 @@ using engine::lua::LuaError;
 using engine::lua::LuaVm;
 using engine::lua::Value;
 using testing::HasSubstr;
+
+class Marker : public engine::Behaviour {
+ public:
+  int level = 0;
+};
 
 class ExportsTest : public testing::Test {
  protected:
@@ -152,6 +159,21 @@ TEST(ExportsDeclare, TypesAreKnownBeforeAnyState) {
   EXPECT_THROW(engine::meta::SetMember(*o, "layer", nlohmann::json("x")), std::runtime_error);
   EXPECT_THROW(engine::meta::SetMember(*o, "activeSelf", nlohmann::json(true)), std::runtime_error);
   EXPECT_THROW(engine::meta::SetMember(*o, "nope", nlohmann::json(1)), std::runtime_error);
+  // Components by type name, with their members set from scene values.
+  {
+    engine::lua::Registry types(nullptr);
+    types.Class<Marker>("Marker").Base<engine::Behaviour>().Field("level", &Marker::level);
+  }
+  engine::Object* m = engine::meta::AddComponent(*o, "Marker");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(o->GetComponent<Marker>(), m);
+  engine::meta::SetMember(*m, "level", nlohmann::json(3));
+  engine::meta::SetMember(*m, "enabled", nlohmann::json(false));
+  EXPECT_EQ(o->GetComponent<Marker>()->level, 3);
+  EXPECT_FALSE(o->GetComponent<Marker>()->enabled());
+  EXPECT_EQ(engine::meta::AddComponent(*o, "Engine.Behaviour"), nullptr);  // not constructible alone
+  EXPECT_EQ(engine::meta::AddComponent(*o, "Engine.Vector3"), nullptr);
+  EXPECT_EQ(engine::meta::AddComponent(*o, "No.Such"), nullptr);
 }
 
 }  // namespace
