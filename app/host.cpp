@@ -39,10 +39,9 @@ using nlohmann::json;
 
 namespace {
 
-engine::res::BuiltinResources& Builtins() {
-  static engine::res::BuiltinResources builtins;
-  return builtins;
-}
+// Owned by the host and closed with it: assets must go before the resource layer's statics.
+engine::res::BuiltinResources* g_builtins = nullptr;
+engine::res::BuiltinResources& Builtins() { return *g_builtins; }
 
 std::string Absolute(const std::string& p) {
   std::error_code ec;
@@ -63,11 +62,17 @@ std::string ProgramFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-Host::Host(HostOptions options) : options_(std::move(options)) {}
+Host::Host(HostOptions options)
+    : options_(std::move(options)), builtins_(std::make_unique<engine::res::BuiltinResources>()) {
+  g_builtins = builtins_.get();
+}
 
 Host::~Host() {
   // Tear the scene down while the framework's statics still stand.
   runtime_.reset();
+  framework::Util::SetBuiltinTextSource(nullptr);
+  builtins_.reset();
+  g_builtins = nullptr;
 }
 
 bool Host::LoadSettings() {

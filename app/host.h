@@ -13,7 +13,10 @@
 
 namespace engine {
 class Runtime;
+namespace res {
+class BuiltinResources;
 }
+}  // namespace engine
 
 namespace app {
 
@@ -39,6 +42,7 @@ class Host {
   nlohmann::json settings_ = nlohmann::json::object();
   std::map<std::string, nlohmann::json> sceneOverrides_;
   std::unique_ptr<engine::Runtime> runtime_;
+  std::unique_ptr<engine::res::BuiltinResources> builtins_;
   int exitCode_ = 0;
 };
 
