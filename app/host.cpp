@@ -18,6 +18,7 @@
 #include "engine/lua/bind.h"
 #include "engine/res/builtin.h"
 #include "engine/res/bundle_settings.h"
+#include "fish/field/fish_model.h"
 #include "framework/core/config.h"
 #include "framework/core/facade.h"
 #include "framework/core/notification.h"
@@ -136,6 +137,11 @@ bool Host::Start() {
         continue;
       }
       for (const auto& [name, v] : value.items()) {
+        if (name == "testLineServer") {
+          if (!v.is_string()) report("host.testLineServer is not a text; ignored");
+          else fish::FishModel::testLineServer = fish::FishModel2D::testLineServer = v.get<std::string>();
+          continue;
+        }
         std::string* target = name == "bundleKey"      ? &framework::RootDefaults::BundleKey()
                               : name == "secondKey"    ? &framework::RootDefaults::SecondKey()
                               : name == "testPassword" ? &framework::RootDefaults::TestPassword()
