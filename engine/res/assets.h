@@ -133,7 +133,7 @@ class DependencyManifest final : public Asset {
   // once. Cycles end the walk instead of recursing; an unknown name needs nothing.
   std::vector<std::string> GetAllDependencies(const std::string& name) const;
   std::vector<std::string> GetDirectDependencies(const std::string& name) const;
-  const std::vector<std::string>& GetAllAssetBundlesWithVariant() const { return variants; }
+  const std::vector<std::string>& GetVariantBundles() const { return variants; }
   const char* TypeName() const override { return "DependencyManifest"; }
 };
 

@@ -38,8 +38,8 @@ void RegisterResLua(engine::lua::Registry& r) {
       .Base<Asset>()
       .Method("GetAllDependencies", &DependencyManifest::GetAllDependencies)
       .Method("GetDirectDependencies", &DependencyManifest::GetDirectDependencies)
-      .Method("GetAllAssetBundlesWithVariant",
-              [](const DependencyManifest& m) { return m.GetAllAssetBundlesWithVariant(); });
+      .Method("GetVariantBundles",
+              [](const DependencyManifest& m) { return m.GetVariantBundles(); });
   {
     auto c = r.Class<ResourceBundle>("ResourceBundle");
     if (meta::TypeOf<engine::Object>()) c.Base<engine::Object>();

@@ -49,12 +49,12 @@ std::optional<PlatformFacts> PlatformFacts::ForProfile(std::string_view profile,
     f.persistentDataPath = root + "/files";
     // The package file's contents are the package content folder.
     f.dataPath = content;
-    f.streamingAssetsPath = "jar:file://" + content + "!/assets";
+    f.packageContentPath = "jar:file://" + content + "!/assets";
   } else if (profile == "ios") {
     f.kind = Kind::IPhone;
     f.persistentDataPath = root + "/Documents";
     f.dataPath = ParentOf(content);  // content is dataPath + "/Raw"
-    f.streamingAssetsPath = content;
+    f.packageContentPath = content;
   } else if (profile == "osx" || profile == "windows" || profile == "unknown") {
     f.kind = profile == "osx"       ? Kind::OSXEditor
              : profile == "windows" ? Kind::WindowsPlayer
@@ -65,7 +65,7 @@ std::optional<PlatformFacts> PlatformFacts::ForProfile(std::string_view profile,
     // The content folder sits inside the application data, under its own name.
     f.dataPath = ParentOf(content);
     f.contentFolderName = NameOf(content);
-    f.streamingAssetsPath = content;
+    f.packageContentPath = content;
   } else {
     return std::nullopt;
   }

@@ -23,7 +23,7 @@ struct PlatformFacts {
   // Name of the package content folder inside `dataPath` on desktop builds.
   std::string contentFolderName = "Content";
   // Engine path of the package content folder (no trailing "/").
-  std::string streamingAssetsPath;
+  std::string packageContentPath;
   // Process working folder, as the editor reports it.
   std::string currentDirectory;
 

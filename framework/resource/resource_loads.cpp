@@ -89,7 +89,7 @@ std::vector<std::string> ResourceLoads::GetAssetBundName(const std::string& file
 
 std::string ResourceLoads::RemapVariantName(const std::string& name, const res::DependencyManifest* manifest) const {
   if (!manifest) return name;
-  const std::vector<std::string>& variants = manifest->GetAllAssetBundlesWithVariant();
+  const std::vector<std::string>& variants = manifest->GetVariantBundles();
   if (std::find(variants.begin(), variants.end(), name) == variants.end()) return name;
   const std::string base = name.substr(0, name.find('.'));
   size_t best = m_Variants.size();

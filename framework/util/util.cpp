@@ -194,7 +194,7 @@ std::string GetRelativePath() {
     return "file://" + cwd + "/" + kEditorContentSourceFolder + "/";
   }
   if (f.isMobile || f.isConsole) return "file:///" + DataPath();
-  return "file://" + f.streamingAssetsPath + "/";
+  return "file://" + f.packageContentPath + "/";
 }
 
 // ---- files ----

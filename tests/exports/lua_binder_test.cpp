@@ -140,10 +140,10 @@ TEST_F(ExportsTest, DestroyedSceneObjectComparesEqualToNil) {
 }
 
 TEST_F(ExportsTest, GeneralCallbackConstructorsGoThroughTheDelegateTable) {
-  EXPECT_EQ(Eval("System.Action_int(function() end) ~= nil"), "true");
-  EXPECT_EQ(Eval("rawequal(System.Action(print), System.Action(print))"), "true");
+  EXPECT_EQ(Eval("Core.Action_int(function() end) ~= nil"), "true");
+  EXPECT_EQ(Eval("rawequal(Core.Action(print), Core.Action(print))"), "true");
   engine::lua::DelegateFactory::Clear();
-  EXPECT_THAT(Error("System.Action(print)"), HasSubstr("Delegate System.Action not register"));
+  EXPECT_THAT(Error("Core.Action(print)"), HasSubstr("Delegate Core.Action not register"));
   exports::DelegateFactory::Init();
 }
 
