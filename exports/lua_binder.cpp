@@ -57,8 +57,8 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterLuaHelperLua(m);
     framework::RegisterResourceManagerLua(m);
   });
-  // The class library's module: general callback constructors.
-  r.Module("System", [](Registry& m) {
+  // The class library module: general callback constructors.
+  r.Module(kCoreModule, [](Registry& m) {
     using engine::lua::DelegateCtor;
     DelegateCtor<void()>(m, "Action");
     DelegateCtor<bool(int)>(m, "Predicate_int");
@@ -93,15 +93,15 @@ void DelegateFactory::Init() {
   using Table = engine::lua::DelegateFactory;
   Table::Clear();
   // The class library's general callback types, in registration order.
-  Table::Register<void()>("System.Action");
-  Table::Register<bool(int)>("System.Predicate_int");
-  Table::Register<void(int)>("System.Action_int");
-  Table::Register<int(int, int)>("System.Comparison_int");
-  Table::Register<int(int)>("System.Func_int_int");
-  Table::Register<void(bool, std::string)>("System.Action_bool_string");
-  Table::Register<bool(std::string)>("System.Predicate_string");
-  Table::Register<void(std::string)>("System.Action_string");
-  Table::Register<int(std::string, std::string)>("System.Comparison_string");
+  Table::Register<void()>("Core.Action");
+  Table::Register<bool(int)>("Core.Predicate_int");
+  Table::Register<void(int)>("Core.Action_int");
+  Table::Register<int(int, int)>("Core.Comparison_int");
+  Table::Register<int(int)>("Core.Func_int_int");
+  Table::Register<void(bool, std::string)>("Core.Action_bool_string");
+  Table::Register<bool(std::string)>("Core.Predicate_string");
+  Table::Register<void(std::string)>("Core.Action_string");
+  Table::Register<int(std::string, std::string)>("Core.Comparison_string");
 }
 
 void RegisterAll(engine::lua::LuaVm& vm) {

@@ -11,6 +11,8 @@ namespace exports {
 
 // Name of the engine module.
 inline constexpr const char* kEngineModule = "Engine";
+// Name of the class library module (general callback constructors).
+inline constexpr const char* kCoreModule = "Core";
 
 struct LuaBinder {
   // Registers the whole list into `vm`, then logs "Register lua type cost time: {0}" (seconds).
