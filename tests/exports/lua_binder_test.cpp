@@ -71,9 +71,9 @@ TEST_F(ExportsTest, ScriptsReachEngineClassesThroughTheListAndThroughCs) {
     const char* want;
   } cases[] = {
       {"root.name", "Root"},
-      {"root.transform:Find('Child').gameObject.name", "Child"},
+      {"root.transform:Find('Child').sceneObject.name", "Child"},
       {"root.transform.childCount", "1"},
-      {"rawequal(root.transform.gameObject, root)", "true"},
+      {"rawequal(root.transform.sceneObject, root)", "true"},
       {"Engine.SceneObject.Find('Root') == root", "true"},
       {"Engine.Vector3.New(1, 2, 3).y", "2"},
       {"Cs.Engine_SceneObject == Cs_Engine_SceneObject", "true"},
@@ -105,7 +105,7 @@ TEST_F(ExportsTest, HandWrittenMembersTakeAnOptionalChildPath) {
       {"t:SetActive('', false)", false, true},
       {"t:Hide('Child')", true, false},
       {"t:Hide()", false, true},
-      {"t.gameObject.transform:Hide(); t:Show()", true, true},
+      {"t.sceneObject.transform:Hide(); t:Show()", true, true},
   };
   for (auto& c : cases) {
     root->SetActive(true);

@@ -126,7 +126,7 @@ Component* AddByName(SceneObject* so, const std::string& name) {
 void RegisterComponentLua(Registry& r) {
   r.Class<Component>("Component")
       .Base<Object>()
-      .Property("gameObject", &Component::sceneObject)
+      .Property("sceneObject", &Component::sceneObject)
       .Property("transform", &Component::transform)
       .Property("tag", &Component::tag)
       .Property("isActiveAndEnabled", &Component::isActiveAndEnabled)
