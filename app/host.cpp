@@ -115,6 +115,7 @@ bool Host::Start() {
   }
   std::error_code ec;
   fs::create_directories(root, ec);
+  Log::Info("fishhost: package " + content + ", root " + root + ", platform " + options_.platform);
   framework::PlatformFacts::SetCurrent(*facts);
   engine::FileSystem::Global() = engine::FileSystem(engine::DriveMap(root));
   framework::Util::SetDriveRoot(root + "/drive");
