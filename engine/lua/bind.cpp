@@ -646,20 +646,14 @@ size_t Registry::manual_count() const { return vm_ ? vm_->impl().manual_count : 
 void Registry::AddPreload(const std::string& full_name, std::type_index cpp,
                           std::function<void(Registry&)> opener) {
   lua_State* L = this->L();
-  if (!L) {
-    // Declarations only: run the opener at once so the types are known.
+  if (!L || !meta::Registry::Get().Find(cpp)) {
+    // Declare the types now (so a push of one finds its pending class); without a state that
+    // is all there is to do.
     Registry meta_only(nullptr);
     const size_t dot = full_name.rfind('.');
     if (dot != std::string::npos) meta_only.BeginPreModule(full_name.substr(0, dot));
     opener(meta_only);
-    return;
-  }
-  if (!meta::Registry::Get().Find(cpp)) {
-    // Declare the types now, so a push of one can find its pending class.
-    Registry meta_only(nullptr);
-    const size_t dot = full_name.rfind('.');
-    if (dot != std::string::npos) meta_only.BeginPreModule(full_name.substr(0, dot));
-    opener(meta_only);
+    if (!L) return;
   }
   VmImpl& impl = vm_->impl();
   impl.preloads[cpp] = full_name;
@@ -685,7 +679,7 @@ void Registry::AddPreload(const std::string& full_name, std::type_index cpp,
     try {
       ManualCall call(L, nullptr, rec->name, true);
       rec->fn(call);
-      LuaVm::From(L)->impl().preloads.erase(rec->type ? rec->type->cpp : std::type_index(typeid(void)));
+      if (rec->type) LuaVm::From(L)->impl().preloads.erase(rec->type->cpp);
       ok = true;
     } catch (const std::exception& e) {
       err = e.what();
