@@ -1,6 +1,7 @@
 #include "engine/meta/type_info.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 namespace engine::meta {
@@ -229,7 +230,38 @@ Value FromJson(const nlohmann::json& j) {
   }
 }
 
+namespace {
+// A registered value class (vectors, colours, records) built from a JSON object (members by
+// name) or array (members in declaration order).
+std::optional<Value> ValueFromJson(const TypeInfo& vt, const nlohmann::json& j, const std::string& where) {
+  if (vt.kind != Kind::Class || vt.is_object || vt.members.empty() || (!j.is_object() && !j.is_array()))
+    return std::nullopt;
+  Value inst = Create(vt, {});
+  auto* h = inst.get_if<HostObject>();
+  if (!h || !h->ptr) return std::nullopt;
+  void* p = h->ptr.get();
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) SetMember(vt, p, it.key(), it.value());
+  } else {
+    size_t i = 0;
+    for (auto& m : vt.members) {
+      if (m.is_static || !m.set) continue;
+      if (i >= j.size()) break;
+      SetMember(vt, p, m.name, j[i++]);
+    }
+    if (i < j.size()) throw std::runtime_error(where + ": too many values for " + vt.name);
+  }
+  return inst;
+}
+}  // namespace
+
 void SetMember(const TypeInfo& type, void* self, std::string_view member, const nlohmann::json& v) {
+  const TypeInfo* owner = nullptr;
+  const Member& m = FindOrThrow(type, member, &owner);
+  if (const TypeInfo* vt = Registry::Get().Find(m.type.cpp)) {
+    if (auto inst = ValueFromJson(*vt, v, type.name + "." + std::string(member)))
+      return SetMember(type, self, member, *inst);
+  }
   SetMember(type, self, member, FromJson(v));
 }
 
@@ -243,7 +275,7 @@ const TypeInfo& ObjectType(Object& o) {
 
 void SetMember(Object& o, std::string_view member, const nlohmann::json& v) {
   const TypeInfo& t = ObjectType(o);
-  SetMember(t, t.from_object(&o), member, FromJson(v));
+  SetMember(t, t.from_object(&o), member, v);
 }
 void SetMember(Object& o, std::string_view member, const Value& v) {
   const TypeInfo& t = ObjectType(o);

@@ -171,6 +171,9 @@ TEST(ExportsDeclare, TypesAreKnownBeforeAnyState) {
   engine::meta::SetMember(*m, "enabled", nlohmann::json(false));
   EXPECT_EQ(o->GetComponent<Marker>()->level, 3);
   EXPECT_FALSE(o->GetComponent<Marker>()->enabled());
+  auto* tr = o->transform();
+  engine::meta::SetMember(*tr, "localPosition", nlohmann::json::array({1, 2, 3}));
+  EXPECT_FLOAT_EQ(tr->localPosition().z, 3);
   EXPECT_EQ(engine::meta::AddComponent(*o, "Engine.Behaviour"), nullptr);  // not constructible alone
   EXPECT_EQ(engine::meta::AddComponent(*o, "Engine.Vector3"), nullptr);
   EXPECT_EQ(engine::meta::AddComponent(*o, "No.Such"), nullptr);

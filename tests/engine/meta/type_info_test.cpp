@@ -8,7 +8,12 @@
 namespace engine::meta {
 namespace {
 
+struct Pos {
+  float x = 0, y = 0;
+};
+
 struct Shape {
+  Pos at;
   int sides = 0;
   std::string label;
   bool filled = false;
@@ -27,6 +32,7 @@ struct PluginThing {};
 void Declare() {
   lua::Registry r(nullptr);
   r.BeginModule("Geo");
+  r.Class<Pos>("Pos").Ctor<>().Field("x", &Pos::x).Field("y", &Pos::y);
   r.Class<Shape>("Shape")
       .Ctor<>()
       .Ctor<int>()
@@ -34,6 +40,7 @@ void Declare() {
       .Method("Name", &Shape::Name)
       .Overloads("Scale", static_cast<int (Shape::*)(int) const>(&Shape::Scale),
                  static_cast<double (Shape::*)(double) const>(&Shape::Scale))
+      .Field("at", &Shape::at)
       .Field("sides", &Shape::sides)
       .Field("label", &Shape::label)
       .Field("filled", &Shape::filled)
@@ -85,6 +92,13 @@ TEST(TypeRegistry, CreateCallAndMembersByValue) {
   EXPECT_TRUE(sa->filled);
   EXPECT_EQ(sa->marks, (std::vector<int>{1, 2, 3}));
   EXPECT_DOUBLE_EQ(*GetMember(t, sb, "area").get_if<double>(), 2.5);
+  // Value classes from a JSON array (members in order) or object (by name).
+  SetMember(t, sa, "at", nlohmann::json::array({1.5, 2}));
+  EXPECT_FLOAT_EQ(sa->at.x, 1.5f);
+  EXPECT_FLOAT_EQ(sa->at.y, 2.0f);
+  SetMember(t, sa, "at", nlohmann::json{{"y", 9}});
+  EXPECT_FLOAT_EQ(sa->at.x, 0.0f);
+  EXPECT_FLOAT_EQ(sa->at.y, 9.0f);
   SetMember(t, sa, "sides", nlohmann::json(7.9));  // truncates toward zero
   EXPECT_EQ(sa->sides, 7);
   struct Bad {
@@ -97,6 +111,8 @@ TEST(TypeRegistry, CreateCallAndMembersByValue) {
       {"area", nlohmann::json(1), "Geo.Shape.area is read-only"},
       {"nope", nlohmann::json(1), "Geo.Shape has no member nope"},
       {"marks", nlohmann::json::object(), "JSON objects cannot be member values"},
+      {"at", nlohmann::json::array({1, 2, 3}), "Geo.Shape.at: too many values for Geo.Pos"},
+      {"at", nlohmann::json{{"z", 1}}, "Geo.Pos has no member z"},
   };
   for (auto& c : bad) {
     try {
