@@ -152,7 +152,8 @@ Value Call(const TypeInfo& type, void* self, std::string_view method, std::span<
 
 // Sets or reads a field or property by name (searching bases). `self` points to an object of
 // `type` (null for statics). Throws std::runtime_error naming the member on a missing member,
-// a read-only member or a value of the wrong type.
+// a read-only member or a value of the wrong type. From JSON, a member of a registered value
+// class takes an array (its members in declaration order) or an object (members by name).
 void SetMember(const TypeInfo& type, void* self, std::string_view member, const Value& v);
 void SetMember(const TypeInfo& type, void* self, std::string_view member, const nlohmann::json& v);
 Value GetMember(const TypeInfo& type, void* self, std::string_view member);

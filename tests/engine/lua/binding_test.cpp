@@ -269,6 +269,7 @@ TEST_F(BindingTest, DelegatesFromLuaFunctions) {
   LuaCallback fcb = vm.GetFunction("f");
   EXPECT_EQ(both.Removed(fcb).size(), 1u);
   EXPECT_EQ(both.Removed(LuaCallback()).size(), 2u);
+  EXPECT_EQ(both.Removed(t.action).size(), 1u);  // removing a delegate by identity
   DelegateFactory::Clear();
 }
 
