@@ -160,37 +160,46 @@ std::vector<uint8_t> EncodeClientFrame(std::span<const uint8_t> data, WsKind kin
   return out;
 }
 
-WsFrameReader::WsFrameReader() : buffer_(kBaseSize) {}
+WsFrameReader::WsFrameReader() : block_(kBlockSize) {}
 
 void WsFrameReader::Reset() {
-  if (buffer_.size() != kBaseSize) std::vector<uint8_t>(kBaseSize).swap(buffer_);
-  received_ = consumed_ = expected_ = payload_len_ = header_len_ = 0;
+  if (block_.size() != kBlockSize) std::vector<uint8_t>(kBlockSize).swap(block_);
+  start_ = received_ = expected_ = payload_len_ = header_len_ = 0;
+  logical_ = kBaseSize;
   fin_ = false;
 }
 
+void WsFrameReader::Compact() {
+  if (start_ == 0) return;
+  if (received_) std::memmove(block_.data(), block_.data() + start_, received_);
+  start_ = 0;
+}
+
 std::span<uint8_t> WsFrameReader::WriteSpan() {
-  return {buffer_.data() + received_, buffer_.size() - received_};
+  // Keep room for at least a base buffer's worth after what is held.
+  if (block_.size() - start_ - received_ < kBaseSize) Compact();
+  return {block_.data() + start_ + received_, block_.size() - start_ - received_};
 }
 
 bool WsFrameReader::FrontComplete(Fault& fault) {
   if (received_ < 2) return false;
   if (expected_ > 0) return received_ >= expected_;
-  const uint8_t b0 = buffer_[0], b1 = buffer_[1];
-  if ((b1 & 0x80) || (b0 & 0x70)) {
+  const uint8_t* b = block_.data() + start_;
+  if ((b[1] & 0x80) || (b[0] & 0x70)) {
     fault = Fault::MaskOrReserved;
     return false;
   }
-  fin_ = (b0 & 0x80) != 0;
-  uint64_t len = b1 & 0x7F;
+  fin_ = (b[0] & 0x80) != 0;
+  uint64_t len = b[1] & 0x7F;
   size_t head = 2;
   if (len == 126) {
     if (received_ < 4) return false;
-    len = (uint64_t{buffer_[2]} << 8) | buffer_[3];
+    len = (uint64_t{b[2]} << 8) | b[3];
     head = 4;
   } else if (len == 127) {
     if (received_ < 10) return false;
     len = 0;
-    for (int i = 0; i < 8; ++i) len = (len << 8) | buffer_[2 + i];
+    for (int i = 0; i < 8; ++i) len = (len << 8) | b[2 + i];
     head = 10;
   }
   // Checked before anything is sized by it: a length past the cap (or past a signed count)
@@ -203,49 +212,42 @@ bool WsFrameReader::FrontComplete(Fault& fault) {
   payload_len_ = static_cast<size_t>(len);
   header_len_ = head;
   expected_ = head + payload_len_;
-  if (buffer_.size() < expected_) buffer_.resize(expected_);
-  return received_ >= expected_;
-}
-
-void WsFrameReader::TakeOut(const Sink& sink, bool& keep_going) {
-  const int opcode = buffer_[0] & 0x0F;
-  const bool fin = fin_;
-  std::span<const uint8_t> payload(buffer_.data() + header_len_, payload_len_);
-  consumed_ = expected_;
-  expected_ = 0;
-  payload_len_ = 0;
-  keep_going = sink(opcode, fin, payload);
-}
-
-void WsFrameReader::Refresh() {
-  const size_t left = received_ - consumed_;
-  if (left > 0) {
-    if (left < kBaseSize && buffer_.size() > kBaseSize) {
-      std::vector<uint8_t> fresh(kBaseSize);
-      std::memcpy(fresh.data(), buffer_.data() + consumed_, left);
-      buffer_.swap(fresh);
-    } else {
-      std::memmove(buffer_.data(), buffer_.data() + consumed_, left);
-    }
-  } else if (buffer_.size() > kBaseSize) {
-    std::vector<uint8_t>(kBaseSize).swap(buffer_);
+  if (logical_ < expected_) logical_ = expected_;
+  if (block_.size() - start_ < expected_) {
+    Compact();
+    if (block_.size() < expected_) block_.resize(expected_);
   }
-  received_ = left;
-  consumed_ = expected_ = payload_len_ = header_len_ = 0;
+  return received_ >= expected_;
 }
 
 WsFrameReader::Fault WsFrameReader::Process(const Sink& sink) {
   Fault fault = Fault::None;
   bool keep_going = true;
   while (keep_going && FrontComplete(fault)) {
-    TakeOut(sink, keep_going);
-    Refresh();
+    const uint8_t* b = block_.data() + start_;
+    const int opcode = b[0] & 0x0F;
+    std::span<const uint8_t> payload(b + header_len_, payload_len_);
+    const size_t consumed = expected_;
+    expected_ = payload_len_ = 0;
+    keep_going = sink(opcode, fin_, payload);
+    // Refresh: drop the frame; the buffer shrinks back once what is left fits the base size.
+    start_ += consumed;
+    received_ -= consumed;
+    if (received_ == 0) start_ = 0;
+    if (received_ < kBaseSize && logical_ > kBaseSize) logical_ = kBaseSize;
+    if (block_.size() > kBlockSize && received_ < kBaseSize) {
+      std::vector<uint8_t> fresh(kBlockSize);
+      if (received_) std::memcpy(fresh.data(), block_.data() + start_, received_);
+      block_.swap(fresh);
+      start_ = 0;
+    }
+    header_len_ = 0;
   }
   return fault;
 }
 
 WsFrameReader::Fault WsFrameReader::Commit(size_t n, const Sink& sink) {
-  received_ += std::min(n, buffer_.size() - received_);
+  received_ += std::min(n, block_.size() - start_ - received_);
   return Process(sink);
 }
 

@@ -51,11 +51,14 @@ bool EncodeClientFrameInto(std::span<const uint8_t> data, WsKind kind, const uin
                            std::vector<uint8_t>& out);
 
 // The receive buffer: 1024 bytes at first, grows to fit one frame, shrinks back to 1024 as
-// soon as what is left fits. The socket reads into WriteSpan(); Commit() takes out every
+// soon as what is left fits (BufferSize() follows these rules). Underneath, the socket reads
+// into a larger block so that one read can bring many small frames; a block grown for a large
+// frame is given back once what is left fits the base block again. Commit() takes out every
 // complete frame and hands it to the sink in order.
 class WsFrameReader {
  public:
   static constexpr size_t kBaseSize = 1024;
+  static constexpr size_t kBlockSize = 64 * 1024;
   enum class Fault { None, MaskOrReserved, TooLarge };
   // Called once per complete frame: (opcode, fin, payload). Return false to stop processing
   // (the connection ended inside the handler).
@@ -71,18 +74,17 @@ class WsFrameReader {
   // Processes what is held without new bytes (e.g. bytes that followed the reply head).
   Fault Process(const Sink& sink);
 
-  size_t BufferSize() const { return buffer_.size(); }
+  size_t BufferSize() const { return logical_; }
   size_t Held() const { return received_; }
 
  private:
-  // Header parse of the frame at the front; false while incomplete or on a fault.
   bool FrontComplete(Fault& fault);
-  void TakeOut(const Sink& sink, bool& keep_going);
-  void Refresh();
+  void Compact();
 
-  std::vector<uint8_t> buffer_;
-  size_t received_ = 0;
-  size_t consumed_ = 0;
+  std::vector<uint8_t> block_;
+  size_t start_ = 0;     // offset of the frame at the front within block_
+  size_t received_ = 0;  // bytes held from start_
+  size_t logical_ = kBaseSize;
   size_t expected_ = 0;  // whole frame, header included; 0 while the header is not parsed
   size_t payload_len_ = 0;
   size_t header_len_ = 0;

@@ -406,16 +406,18 @@ void ZelWebsocket::OnFrameRead(const std::shared_ptr<Conn>& c, bool failed, size
     return;
   }
   if (!current) return;
+  batch_host_ = net::Host();
   auto fault = c->reader.Commit(n, [this](int op, bool fin, std::span<const uint8_t> p) {
     return OnFrame(op, fin, p);
   });
+  batch_host_.reset();
   if (fault != WsFrameReader::Fault::None && CurrentAndAlive(c)) Destroy(Protocal::Exception);
   if (!CurrentAndAlive(c)) return;  // a frame ended the connection: no further read
   BeginFrameRead(c);
 }
 
 bool ZelWebsocket::OnFrame(int opcode, bool fin, std::span<const uint8_t> payload) {
-  const std::shared_ptr<Conn> c = conn_;
+  Conn* const c = conn_.get();  // the handler's caller keeps it alive
   if (opcode >= 8) {
     Dispatch(opcode, payload);
   } else if (!fin) {
@@ -441,7 +443,7 @@ bool ZelWebsocket::OnFrame(int opcode, bool fin, std::span<const uint8_t> payloa
     f._ms.insert(f._ms.end(), payload.begin(), payload.end());
     Dispatch(f.OpCode, f._ms);
   }
-  return c && CurrentAndAlive(c);
+  return c && conn_.get() == c && c->alive;
 }
 
 void ZelWebsocket::Dispatch(int opcode, std::span<const uint8_t> payload) {
@@ -467,8 +469,12 @@ void ZelWebsocket::Dispatch(int opcode, std::span<const uint8_t> payload) {
       return;
     default:
       // Binary (after the voice hook, which takes nothing out) and unknown opcodes.
-      net::Host()->Post(mMsgFuncName,
-                        ValueList{mLuaTbale, Value(int32_t{opcode}), Value(LuaBytes(payload.data(), payload.size()))});
+      ValueList args;  // built in place: an initializer list would copy the payload once more
+      args.reserve(3);
+      args.push_back(mLuaTbale);
+      args.emplace_back(int32_t{opcode});
+      args.emplace_back(LuaBytes(payload.data(), payload.size()));
+      (batch_host_ ? batch_host_ : net::Host())->Post(mMsgFuncName, std::move(args));
   }
 }
 

@@ -117,6 +117,7 @@ class ZelWebsocket : public std::enable_shared_from_this<ZelWebsocket> {
   bool CurrentAndAlive(const std::shared_ptr<Conn>& c) const;
 
   std::recursive_mutex mu_;
+  std::shared_ptr<NetHost> batch_host_;  // the host fetched once per read while it is processed
   std::shared_ptr<Conn> conn_;  // the TCP client of the latest attempt
   int32_t _connState = ConnStateInit;
   WsState _wsState = WsState::Init;
