@@ -31,6 +31,12 @@ int Eq(lua_State* L) {
     lua_pushboolean(L, a->type == b->type && a->enum_value == b->enum_value);
     return 1;
   }
+  // Value classes compare by value.
+  if (a && b && a->kind == BoxKind::Shared && b->kind == BoxKind::Shared && a->type == b->type &&
+      a->type->equals && a->ptr && b->ptr) {
+    lua_pushboolean(L, a->type->equals(a->ptr, b->ptr));
+    return 1;
+  }
   lua_pushboolean(L, Identity(L, 1) == Identity(L, 2));
   return 1;
 }

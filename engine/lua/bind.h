@@ -14,6 +14,7 @@
 // lua::Static(...), is a static form. Several forms under one name are chosen by argument count,
 // then by the first declared form whose exact type checks all pass.
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -412,6 +413,11 @@ class ClassBuilder : public ClassBase {
         t.is_object = true;
         t.from_object = &detail::FromObjectPtr<T>;
         t.is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+      }
+      if constexpr (!std::is_base_of_v<Object, T> && std::equality_comparable<T>) {
+        t.equals = [](const void* a, const void* b) {
+          return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+        };
       }
       // Components can be added by type name (scene files, scripts).
       if constexpr (std::is_base_of_v<Component, T>) {

@@ -82,6 +82,7 @@ struct TypeInfo {
   void* (*from_object)(Object*) = nullptr;
   bool (*is_instance)(const Object*) = nullptr;
   HostObject (*copy_value)(const void*) = nullptr;  // value types: a shared copy
+  bool (*equals)(const void*, const void*) = nullptr;  // value types with ==: compared by value
 
   std::vector<Overload> ctors;
   std::vector<Method> methods;

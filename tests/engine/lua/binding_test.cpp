@@ -164,6 +164,8 @@ TEST_F(BindingTest, ValueClassesConstructorsAndEnums) {
       {"rawequal(Test.Mode.IntToEnum(1), Test.Mode.On)", "true"},
       {"Test.Mode.On == Test.Mode.Off", "false"},
       {"Test.Mode.IntToEnum(5)", "5"},
+      {"Test.Point.New(1, 2) == Test.Point.New(1, 2)", "true"},
+      {"Test.Point.New(1, 2) == Test.Point.New(2, 1)", "false"},
   };
   for (auto& c : cases) EXPECT_EQ(Eval(c.expr), c.want) << c.expr;
   EXPECT_EQ(Error("Test.Mode.On = 3"), "member is read-only: On");

@@ -51,6 +51,7 @@ struct Point {
   Point() = default;
   Point(double a, double b) : x(a), y(b) {}
   double Len2() const { return x * x + y * y; }
+  friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct Root {
