@@ -103,8 +103,9 @@ template <class I>
 bool ToInt(double d, I& out) {
   if (!std::isfinite(d)) return false;
   const double t = std::trunc(d);
-  const double hi = std::ldexp(1.0, std::numeric_limits<I>::digits);
-  const double lo = std::is_signed_v<I> ? -hi : 0.0;
+  // 2^digits, exactly: the largest value plus one, rounded to a double.
+  constexpr double hi = static_cast<double>(std::numeric_limits<I>::max()) + 1.0;
+  constexpr double lo = std::is_signed_v<I> ? -hi : 0.0;
   if (t < lo || t >= hi) return false;
   out = static_cast<I>(t);
   return true;
