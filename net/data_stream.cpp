@@ -110,6 +110,7 @@ void DataStream::WriteString16(std::string_view text) {
 std::string DataStream::ReadString8() {
   size_t n = ReadNumber<uint8_t>();
   n = std::min(n, Remaining());
+  if (n == 0) return {};  // the position may lie past the end
   std::string s(reinterpret_cast<const char*>(data_.data() + pos_), n);
   pos_ += static_cast<int64_t>(n);
   return s;
@@ -118,6 +119,7 @@ std::string DataStream::ReadString8() {
 std::string DataStream::ReadString16() {
   size_t n = ReadNumber<uint16_t>();
   n = std::min(n, Remaining());
+  if (n == 0) return {};  // the position may lie past the end
   std::string s(reinterpret_cast<const char*>(data_.data() + pos_), n);
   pos_ += static_cast<int64_t>(n);
   return s;
@@ -167,8 +169,11 @@ std::string DataStream::ReadStringByLength(int32_t length, bool utf8) {
   CheckOpen();
   if (length < 0) throw std::out_of_range("ReadStringByLength: negative length");
   size_t count = std::min(static_cast<size_t>(length), Remaining());
-  std::vector<uint8_t> field(data_.begin() + pos_, data_.begin() + pos_ + static_cast<int64_t>(count));
-  pos_ += static_cast<int64_t>(count);
+  std::vector<uint8_t> field;
+  if (count) {  // the position may lie past the end
+    field.assign(data_.begin() + pos_, data_.begin() + pos_ + static_cast<int64_t>(count));
+    pos_ += static_cast<int64_t>(count);
+  }
   // From the first all-zero 16-bit unit on, every unit is zeroed (the field's padding).
   bool zero = false;
   for (size_t i = 0; i + 1 < field.size(); i += 2) {

@@ -422,9 +422,8 @@ bool ZelWebsocket::OnFrame(int opcode, bool fin, std::span<const uint8_t> payloa
     Dispatch(opcode, payload);
   } else if (!fin) {
     if (!_fragments) {
-      _fragments.emplace();
+      _fragments.emplace(Fragments{{}, opcode});
       _fragments->_ms.reserve(131072);
-      _fragments->OpCode = opcode;
     }
     if (static_cast<int64_t>(_fragments->_ms.size() + payload.size()) > WsLimits::MaxMessage()) {
       Destroy(Protocal::Exception);

@@ -124,7 +124,7 @@ class ZelWebsocket : public std::enable_shared_from_this<ZelWebsocket> {
   uint64_t attempt_ = 0;
   struct Fragments {
     std::vector<uint8_t> _ms;
-    int32_t OpCode = 0;
+    int32_t OpCode;
   };
   std::optional<Fragments> _fragments;
   std::atomic<bool> voice_{false};

@@ -234,6 +234,8 @@ TEST(DataStream, FixedTextFieldsAndBounds) {
   DataStream fixed(Bytes(8, 0));
   fixed.Seek(3, DataStream::SeekOrigin::Begin);
   EXPECT_EQ(fixed.ToByteArray().size(), 8u);
+  fixed.SetPosition(20);  // past the end: fixed-size texts read nothing there
+  EXPECT_EQ(fixed.ReadStringByLength(4), "");
   DataStream four(Bytes(4, 0));
   four.WriteInt32(7);
   EXPECT_THROW(four.WriteByte(1), std::runtime_error);
