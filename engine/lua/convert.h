@@ -535,10 +535,18 @@ R Invoke(const LuaCallback& cb, A&&... args) {
   auto* vm = static_cast<LuaVm*>(cb.cell()->vm->owner);
   lua_State* L = vm->L();
   const int base = lua_gettop(L);
+  const int handler = vm->PushHandler();
   vm->PushRef(cb.cell());
   (TraitsOf<A>::Push(L, args), ...);
-  vm->PCall(static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1);
-  if constexpr (!std::is_void_v<R>) {
+  try {
+    vm->PCall(static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, handler);
+  } catch (...) {
+    if (vm->L()) lua_settop(L, base);
+    throw;
+  }
+  if constexpr (std::is_void_v<R>) {
+    if (vm->L()) lua_settop(L, base);
+  } else {
     if (!vm->L()) return R{};
     try {
       R r = TraitsOf<R>::Get(L, -1);

@@ -298,20 +298,27 @@ void LuaVm::SafePoint() {
   for (int r : refs) luaL_unref(L_, LUA_REGISTRYINDEX, r);
 }
 
-void LuaVm::PCall(int nargs, int nresults) {
+int LuaVm::PushHandler() {
+  if (!L_ || depth_ > 0) return 0;
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, impl_->traceback_ref);
+  return lua_gettop(L_);
+}
+
+void LuaVm::PCall(int nargs, int nresults, int given_handler) {
   assert(std::this_thread::get_id() == shared_->main_thread);
   if (!L_) throw LuaError("Lua state is closed");
   SafePoint();
   CallDepth depth(*this);
-  const int fn = lua_gettop(L_) - nargs;
-  int handler = 0;
-  if (depth_ == 1) {
+  int handler = given_handler > 0 ? given_handler : 0;
+  const bool own = given_handler < 0 && depth_ == 1;
+  if (own) {
+    const int fn = lua_gettop(L_) - nargs;
     lua_rawgeti(L_, LUA_REGISTRYINDEX, impl_->traceback_ref);
     lua_insert(L_, fn);
     handler = fn;
   }
   const int rc = lua_pcall(L_, nargs, nresults, handler);
-  if (handler) lua_remove(L_, handler);
+  if (own) lua_remove(L_, handler);
   if (rc != 0) {
     std::string msg = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "(error object is not a string)";
     lua_pop(L_, 1);
@@ -571,11 +578,19 @@ ValueList LuaCallback::CallList(const ValueList& args) const {
   if (!vm || !vm->IsOpen()) return {};
   lua_State* L = vm->L();
   const int base = lua_gettop(L);
+  const int handler = vm->PushHandler();
   vm->PushRef(cell_);
   for (auto& a : args) vm->Push(a);
-  vm->PCall(static_cast<int>(args.size()), LUA_MULTRET);
+  try {
+    vm->PCall(static_cast<int>(args.size()), LUA_MULTRET, handler);
+  } catch (...) {
+    if (vm->L()) lua_settop(L, base);
+    throw;
+  }
   if (!vm->L()) return {};
-  return Collect(*vm, base + 1);
+  ValueList out = Collect(*vm, base + 1 + (handler ? 1 : 0));
+  lua_settop(L, base);
+  return out;
 }
 
 Value LuaTableRef::Get(const std::string& key) const {

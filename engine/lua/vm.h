@@ -92,7 +92,11 @@ class LuaVm {
 
   // Host->Lua call of the value at the top of the stack below its `nargs` arguments.
   // Drains released handles first; throws LuaError; leaves `nresults` (LUA_MULTRET allowed).
-  void PCall(int nargs, int nresults);
+  // `handler`: -1 adds the traceback handler itself for an outermost call; otherwise the stack
+  // index of a handler pushed by PushHandler (0 for none), left on the stack for the caller.
+  void PCall(int nargs, int nresults, int handler = -1);
+  // Pushes the traceback handler when no host->Lua call is running; returns its index or 0.
+  int PushHandler();
 
  private:
   friend class CallDepth;
