@@ -12,7 +12,10 @@
 #include "engine/lua/vm.h"
 #include "engine/res/res_lua.h"
 #include "fish/field/fish_model_lua.h"
+#include "bridges/bridges_lua.h"
 #include "framework/core/core_lua.h"
+#include "framework/lua/lua_calls_lua.h"
+#include "framework/startup/startup_lua.h"
 #include "framework/resource/resource_lua.h"
 #include "framework/util/util_lua.h"
 
@@ -29,6 +32,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterViewLua(m);             // View, Base, Manager
     framework::RegisterBaseLua(m);
     framework::RegisterManagerLua(m);
+    bridges::RegisterNativeLua(m);             // Native
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);
@@ -53,10 +57,15 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterFrameworkCfgLua(m);
     framework::RegisterMainModelIdLua(m);
     framework::RegisterUtilFilesLua(m);        // Util
+    framework::RegisterUtilLuaCallsLua(m);     //   its script calls
+    bridges::RegisterUtilBridgeLua(m);         //   its quit, clipboard, permission forwarders
     framework::RegisterAppConstLua(m);
     framework::RegisterLuaHelperLua(m);
+    framework::RegisterStartupLua(m);          // GameManager, LuaManager
     framework::RegisterResourceManagerLua(m);
   });
+  // The SDK facade.
+  r.Module("VelmarSDK", [](Registry& m) { bridges::RegisterVelmarSDKLua(m); });
   // The class library module: general callback constructors.
   r.Module(kCoreModule, [](Registry& m) {
     using engine::lua::DelegateCtor;
@@ -117,6 +126,11 @@ void RegisterAll(engine::lua::LuaVm& vm) {
 
 void Install() {
   LuaBinder::Declare();
+  {
+    // Scene component types of the first scene: declared for scene loading, not exported.
+    Registry types(nullptr);
+    framework::RegisterStartupSceneTypes(types);
+  }
   engine::lua::SetExportHook(&RegisterAll);
 }
 
