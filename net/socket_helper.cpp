@@ -135,8 +135,7 @@ void SocketHelper::WaitLoop(std::shared_ptr<Sock> s, uint64_t gen) {
       socklen_t len = sizeof err;
       ::getsockopt(s->fd, SOL_SOCKET, SO_ERROR, &err, &len);
       if (err == 0 && (pf.revents & POLLOUT)) {
-        connected_ = true;
-        connectsuccess = true;
+        connectsuccess = true;  // the client counts as connected from the next frame on
       } else {
         connectfail = true;
       }
@@ -272,6 +271,7 @@ void SocketHelper::Update() {
   }
   // 4. Success.
   if (connectsuccess.exchange(false)) {
+    connected_ = static_cast<bool>(socket);
     isStopReceive = false;
     connectfail = false;
     connectFailedDelegate = nullptr;

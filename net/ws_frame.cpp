@@ -1,12 +1,13 @@
 #include "net/ws_frame.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -48,8 +49,17 @@ void WsLimits::Set(int64_t max_frame, int64_t max_message) {
 }
 
 void CryptoRandom(void* out, size_t n) {
-  if (RAND_bytes(static_cast<unsigned char*>(out), static_cast<int>(n)) != 1)
-    throw std::runtime_error("random source failed");
+  // The kernel's cryptographic source: no per-thread state to set up or tear down.
+  auto* p = static_cast<unsigned char*>(out);
+  while (n) {
+    ssize_t got = getrandom(p, n, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("random source failed");
+    }
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
 }
 
 std::string MakeWebSocketKey() {

@@ -309,7 +309,7 @@ TEST_F(WsTest, PrefersIPv6WhenTheNameHasBoth) {
 }
 
 TEST_F(WsTest, NothingIsSentBeforeTheHandshakeIsAccepted) {
-  std::atomic<bool> got_request{false}, sent_early{false};
+  std::atomic<bool> got_request{false}, sent_early{false}, got_first{false};
   Bytes first;
   RawServer server([&](int fd) {
     std::string head = ReadHead(fd);
@@ -318,6 +318,7 @@ TEST_F(WsTest, NothingIsSentBeforeTheHandshakeIsAccepted) {
     SendAll(fd, AcceptReply(KeyOf(head)));
     ClientFrame f;
     if (ReadClientFrame(fd, f)) first = f.payload;
+    got_first = true;
     uint8_t b;
     ReadExact(fd, &b, 1, 3000);
   });
@@ -329,7 +330,7 @@ TEST_F(WsTest, NothingIsSentBeforeTheHandshakeIsAccepted) {
   sent_early = true;
   ASSERT_TRUE(WaitCodes(1));
   ws->SendBytes(B("after"), WsKind::Binary);
-  ASSERT_TRUE(WaitUntil([&] { return !first.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return got_first.load(); }));
   EXPECT_EQ(first, B("after"));
 }
 
