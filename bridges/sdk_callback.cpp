@@ -50,7 +50,7 @@ SDKCallback& SDKCallback::Instance() {
   engine::SceneObject* holder = engine::SceneObject::FindIncludingInactive("(sdk_callback)");
   if (!holder) {
     holder = engine::SceneObject::Create("(sdk_callback)");
-    engine::SceneObject::DontDestroyOnLoad(holder);
+    engine::SceneObject::KeepAcrossLoads(holder);
   }
   SDKCallback* cb = holder->AddComponent<SDKCallback>();
   g_instance = engine::Ref<SDKCallback>(cb);

@@ -7,7 +7,7 @@ namespace engine {
 
 SceneManager::SceneManager()
     : active_(std::make_unique<Scene>("Untitled", -1)),
-      survive_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {}
+      survive_(std::make_unique<Scene>("KeepAcrossLoads", -1)) {}
 
 SceneManager::~SceneManager() { DestroyAll(); }
 

@@ -178,7 +178,7 @@ std::vector<SceneObject*> SceneObject::FindObjectsWithTag(std::string_view tag) 
   return out;
 }
 
-void SceneObject::DontDestroyOnLoad(SceneObject* object) {
+void SceneObject::KeepAcrossLoads(SceneObject* object) {
   if (!object || object->IsDestroyed()) return;
   Runtime::Get().scenes().MarkSurvive(object);
 }

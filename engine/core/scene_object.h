@@ -144,7 +144,7 @@ class SceneObject final : public Object {
     return out;
   }
   // Marks the object's root to survive scene loads.
-  static void DontDestroyOnLoad(SceneObject* object);
+  static void KeepAcrossLoads(SceneObject* object);
 
   std::string ToString() const override;
 

@@ -38,7 +38,7 @@ engine::Object* ResourceManager::InstantiateTemplate(engine::res::ObjectTemplate
       auto* o = dynamic_cast<engine::SceneObject*>(build(t.root, nullptr));
       if (!o) return nullptr;
       o->SetActive(false);
-      engine::SceneObject::DontDestroyOnLoad(o);
+      engine::SceneObject::KeepAcrossLoads(o);
       own = Ref<engine::SceneObject>(o);
     }
     return own->transform();

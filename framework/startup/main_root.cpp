@@ -73,7 +73,7 @@ std::vector<uint8_t> Main::GetBytes(const std::string& hex) {
 
 void Main::Awake() {
   inst = this;
-  engine::SceneObject::DontDestroyOnLoad(sceneObject());
+  engine::SceneObject::KeepAcrossLoads(sceneObject());
   engine::Runtime::Get().input().multiTouchEnabled = false;
   AppInfoCfg::sdkkeyFormal = sdkkeyFormal;
   AppInfoCfg::sdkkeyRelease = sdkkeyRelease;

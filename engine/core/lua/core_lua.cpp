@@ -199,7 +199,7 @@ void RegisterSceneObjectLua(Registry& r) {
       .Method("FindWithTag", [](const std::string& tag) { return SceneObject::FindWithTag(tag); })
       .Overloads("Instantiate", [](SceneObject* original) { return SceneObject::Instantiate(original); },
                  [](SceneObject* original, Transform* parent) { return SceneObject::Instantiate(original, parent); })
-      .Method("DontDestroyOnLoad", &SceneObject::DontDestroyOnLoad);
+      .Method("KeepAcrossLoads", &SceneObject::KeepAcrossLoads);
 }
 
 void RegisterEngineCoreLua(Registry& r) {

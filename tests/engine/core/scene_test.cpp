@@ -25,7 +25,7 @@ TEST(Scenes, LoadReplacesAllButSurvivors) {
   SceneObject* keeper = SceneObject::Create("GameManager");
   SceneObject* kchild = SceneObject::Create("Child");
   kchild->transform()->SetParent(keeper->transform());
-  SceneObject::DontDestroyOnLoad(kchild);  // marks its root
+  SceneObject::KeepAcrossLoads(kchild);  // marks its root
   SceneObject* gone = SceneObject::Create("Temp");
   gone->AddComponent<Recorder>(&j, "t", false);
   Ref<SceneObject> goneRef(gone), keepRef(keeper);
