@@ -16,6 +16,7 @@
 #include "framework/core/core_lua.h"
 #include "framework/lua/lua_calls_lua.h"
 #include "framework/startup/startup_lua.h"
+#include "net/net_lua.h"
 #include "framework/resource/resource_lua.h"
 #include "framework/util/util_lua.h"
 
@@ -33,6 +34,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterBaseLua(m);
     framework::RegisterManagerLua(m);
     bridges::RegisterNativeLua(m);             // Native
+    net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);

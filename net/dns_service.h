@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/base.h"
+
 namespace net {
 
-class DnsService {
+// A registry manager: the start-up command adds it to "GameManager" under "DnsService".
+class DnsService : public framework::Manager {
  public:
   static bool isHttpDnsEnabled;
   static std::string _accountId;
@@ -17,7 +20,7 @@ class DnsService {
   bool isInited = false;
 
   // The manager's start callback.
-  void Start() { isInited = false; }
+  void Start() override { isInited = false; }
 
   void SetHttpDnsAccount(std::string accountId, std::string secretKey);
   void HttpDnsEnabled(bool enabled);

@@ -270,6 +270,7 @@ void RegisterDnsService(lua::Registry& r) {
   using D = DnsService;
   auto opt = [](const std::optional<std::string>& s) { return s ? Value(*s) : Value(); };
   r.Class<D>("DnsService")
+      .Base<framework::Manager>()
       .Method("SetHttpDnsAccount", [](D& d, const std::string& a, const std::string& k) { d.SetHttpDnsAccount(a, k); })
       .Method("HttpDnsEnabled", &D::HttpDnsEnabled)
       .Method("HttpDnsPreResolveHosts", [](D& d, const std::vector<std::string>& h) { d.HttpDnsPreResolveHosts(h); })
