@@ -10,9 +10,10 @@ JOBS=${JOBS:-$(nproc)}
 # shellcheck disable=SC2086
 cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
 if [ -n "${BUILD_ONLY_LABEL:-}" ]; then
-  # Build just the test programs that carry this label (the TSan run needs no more).
+  # Build just the test programs that carry this label (the TSan run needs no more); each test
+  # program is the target of the same name.
   targets=$(ctest --test-dir "$BUILD_DIR" -N -L "$BUILD_ONLY_LABEL" --show-only=json-v1 |
-    /usr/bin/python3 -c 'import json,os,sys; print(" ".join(sorted({os.path.basename(t["command"][0]) for t in json.load(sys.stdin)["tests"]})))')
+    /usr/bin/python3 -c 'import json,sys; print(" ".join(sorted({t["name"] for t in json.load(sys.stdin)["tests"]})))')
   if [ -n "$targets" ]; then
     # shellcheck disable=SC2086
     cmake --build "$BUILD_DIR" -j "$JOBS" --target $targets
