@@ -1,5 +1,12 @@
 #include "framework/startup/game_manager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -182,17 +189,48 @@ bool PublishBytes(const fs::path& target, const std::string& bytes, std::string*
   return true;
 }
 
-bool PublishCopy(const fs::path& source, const fs::path& target, std::string* error) {
-  const fs::path tmp = TempBeside(target);
-  std::error_code ec;
-  fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, target, ec);
-  if (ec) {
-    *error = ec.message();
-    fs::remove(tmp, ec);
-    return false;
+// Copies into an unnamed file in the target's folder and gives it the target's name only once
+// it is complete (Linux O_TMPFILE + linkat), so a cut copy never appears under that name; falls
+// back to a temporary name and a rename where the file system has no unnamed files.
+enum class CopyResult { Copied, NoSource, Failed };
+
+CopyResult PublishCopy(const fs::path& source, const fs::path& target, std::string* error) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *error = std::strerror(errno);
+    return errno == ENOENT || errno == ENOTDIR ? CopyResult::NoSource : CopyResult::Failed;
   }
-  return true;
+  struct stat st {};
+  int out = ::fstat(in, &st) == 0 ? ::open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644) : -1;
+  if (out < 0) {
+    ::close(in);
+    std::error_code ec;
+    const fs::path tmp = TempBeside(target);
+    fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(tmp, target, ec);
+    if (ec) {
+      *error = ec.message();
+      fs::remove(tmp, ec);
+      return CopyResult::Failed;
+    }
+    return CopyResult::Copied;
+  }
+  bool ok = true;
+  for (off_t left = st.st_size; ok && left > 0;) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+    if (n <= 0) ok = false;
+    else left -= n;
+  }
+  if (ok) {
+    ::unlink(target.c_str());
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", out);
+    ok = ::linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  if (!ok) *error = std::strerror(errno);
+  ::close(out);
+  ::close(in);
+  return ok ? CopyResult::Copied : CopyResult::Failed;
 }
 
 }  // namespace
@@ -215,10 +253,9 @@ Routine GameManager::ExtractFile(std::string path, std::string contentPath, std:
     co_await Wait::NextFrame();
   } else {
     const fs::path from = Mapped(source);
-    if (fs::is_regular_file(from, ec)) {
-      readable = true;
-      copied = PublishCopy(from, target, &error);
-    }
+    const CopyResult r = PublishCopy(from, target, &error);
+    copied = r == CopyResult::Copied;
+    readable = r != CopyResult::NoSource;
   }
   if (!copied) fs::remove(target, ec);  // a source that cannot be read leaves no target
   if (readable && !copied) Log::Warning("copy of \"" + path + "\" failed: " + error);
