@@ -194,6 +194,20 @@ bool PublishBytes(const fs::path& target, const std::string& bytes, std::string*
 // back to a temporary name and a rename where the file system has no unnamed files.
 enum class CopyResult { Copied, NoSource, Failed };
 
+// The portable form: a temporary name beside the target, renamed over it when complete.
+CopyResult CopyViaTemporaryName(const fs::path& source, const fs::path& target, std::string* error) {
+  std::error_code ec;
+  const fs::path tmp = TempBeside(target);
+  fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(tmp, target, ec);
+  if (ec) {
+    *error = ec.message();
+    fs::remove(tmp, ec);
+    return CopyResult::Failed;
+  }
+  return CopyResult::Copied;
+}
+
 CopyResult PublishCopy(const fs::path& source, const fs::path& target, std::string* error) {
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
@@ -202,35 +216,26 @@ CopyResult PublishCopy(const fs::path& source, const fs::path& target, std::stri
   }
   struct stat st {};
   int out = ::fstat(in, &st) == 0 ? ::open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644) : -1;
-  if (out < 0) {
-    ::close(in);
-    std::error_code ec;
-    const fs::path tmp = TempBeside(target);
-    fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(tmp, target, ec);
-    if (ec) {
-      *error = ec.message();
-      fs::remove(tmp, ec);
-      return CopyResult::Failed;
+  bool linked = false;
+  if (out >= 0) {
+    bool written = true;
+    for (off_t left = st.st_size; written && left > 0;) {
+      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+      if (n <= 0) written = false;
+      else left -= n;
     }
-    return CopyResult::Copied;
+    if (written) {
+      ::unlink(target.c_str());
+      char proc[64];
+      std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", out);
+      linked = ::linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    ::close(out);
   }
-  bool ok = true;
-  for (off_t left = st.st_size; ok && left > 0;) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
-    if (n <= 0) ok = false;
-    else left -= n;
-  }
-  if (ok) {
-    ::unlink(target.c_str());
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", out);
-    ok = ::linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  }
-  if (!ok) *error = std::strerror(errno);
-  ::close(out);
   ::close(in);
-  return ok ? CopyResult::Copied : CopyResult::Failed;
+  if (linked) return CopyResult::Copied;
+  // No unnamed files here (or no way to name one): the portable form.
+  return CopyViaTemporaryName(source, target, error);
 }
 
 }  // namespace
