@@ -9,6 +9,12 @@
 //   }
 //   behaviour->StartRoutine(Blink(light));
 //
+// With GCC 12, a capturing lambda written inside the co_await expression
+// (`co_await Wait::Until([p] {...})`) is destroyed twice, releasing what it captured early.
+// Build the wait first and await the named value:
+//   Wait ready = Wait::Until([p] { return p->done; });
+//   co_await std::move(ready);
+//
 // Resumption points in the frame: next frame, seconds (scaled) and real seconds, and "until"
 // predicates resume in the routines phase (after Update); end of frame in the end-of-frame
 // phase; a routine waiting for another resumes as soon as that one finishes.
