@@ -17,18 +17,20 @@ std::string Or(const OptText& t) { return t.value_or(std::string()); }
 }  // namespace
 
 void RegisterVelmarSDKLua(engine::lua::Registry& r) {
-  r.Class<SDKLoginResult>("SDKLoginResult")
-      .Ctor<>()
-      .Field("isSwitchAccount", &SDKLoginResult::isSwitchAccount)
-      .Property("userID", [](SDKLoginResult& l) { return Or(l.userID); }, [](SDKLoginResult& l, std::string v) { l.userID = v; })
-      .Property("sdkUserID", [](SDKLoginResult& l) { return Or(l.sdkUserID); }, [](SDKLoginResult& l, std::string v) { l.sdkUserID = v; })
-      .Property("username", [](SDKLoginResult& l) { return Or(l.username); }, [](SDKLoginResult& l, std::string v) { l.username = v; })
-      .Property("sdkUsername", [](SDKLoginResult& l) { return Or(l.sdkUsername); }, [](SDKLoginResult& l, std::string v) { l.sdkUsername = v; })
-      .Property("token", [](SDKLoginResult& l) { return Or(l.token); }, [](SDKLoginResult& l, std::string v) { l.token = v; })
-      .Property("sdkUserSex", [](SDKLoginResult& l) { return Or(l.sdkUserSex); }, [](SDKLoginResult& l, std::string v) { l.sdkUserSex = v; })
-      .Property("sdkUserLogo", [](SDKLoginResult& l) { return Or(l.sdkUserLogo); }, [](SDKLoginResult& l, std::string v) { l.sdkUserLogo = v; })
-      .Property("extension", [](SDKLoginResult& l) { return Or(l.extension); }, [](SDKLoginResult& l, std::string v) { l.extension = v; })
-      .Field("isSuc", &SDKLoginResult::isSuc);
+  {
+    // The record's texts may be none; scripts read none as "".
+    auto cls = r.Class<SDKLoginResult>("SDKLoginResult");
+    cls.Ctor<>().Field("isSwitchAccount", &SDKLoginResult::isSwitchAccount);
+    const std::pair<const char*, OptText SDKLoginResult::*> texts[] = {
+        {"userID", &SDKLoginResult::userID},         {"sdkUserID", &SDKLoginResult::sdkUserID},
+        {"username", &SDKLoginResult::username},     {"sdkUsername", &SDKLoginResult::sdkUsername},
+        {"token", &SDKLoginResult::token},           {"sdkUserSex", &SDKLoginResult::sdkUserSex},
+        {"sdkUserLogo", &SDKLoginResult::sdkUserLogo}, {"extension", &SDKLoginResult::extension}};
+    for (const auto& [name, f] : texts)
+      cls.Property(name, [f](SDKLoginResult& l) { return Or(l.*f); },
+                   [f](SDKLoginResult& l, std::string v) { l.*f = v; });
+    cls.Field("isSuc", &SDKLoginResult::isSuc);
+  }  // the class is complete before the next one is declared
 
   r.Class<SDKWrapper>("SDKWrapper")
       .Ctor<>()

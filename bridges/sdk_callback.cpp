@@ -109,27 +109,46 @@ void SDKCallback::OnAuthSuc(const std::string& json) {
 
 bool SDKCallback::ReceiveMessage(std::string_view method, const engine::MessageArg& arg) {
   const std::string msg = TextOf(arg);
-  auto logged = [&](const char* prefix) { engine::Log::Info(std::string(prefix) + msg + "]"); };
-  if (method == "OnAuthGetCode") { logged("sdk callback->OnAuthGetCode.msg["); Raise(OnAuthGetCodeSuccess, msg); }
-  else if (method == "OnAuthGetCodeErr") { logged("sdk callback->errorcode.msg["); Raise(OnAuthGetCodeError, msg); }
-  else if (method == "OnPaySuccessed") { logged("sdk callback->OnPaySuccessed.msg["); Raise(OnPaySuccessedEvt, msg); }
-  else if (method == "OnPayFailed") { logged("sdk callback->OnPayFailed.msg["); Raise(OnPayFailedEvt, msg); }
-  else if (method == "OnPayCanceled") { logged("sdk callback->OnPayCanceled.msg["); Raise(OnPayCanceledEvt, msg); }
-  else if (method == "OnPayRunning") { logged("sdk callback->OnPayRunning.msg["); Raise(OnPayRunningEvt, msg); }
-  else if (method == "OnShareSuccessed") { logged("sdk callback->OnShareSuccessed.msg["); Raise(OnShareSuccess, msg); }
-  else if (method == "OnShareFailed") { logged("sdk callback->OnShareFailed.msg["); Raise(OnShareFaileds, msg); }
-  else if (method == "OnInitSuccessed") { logged("sdk callback->OnInitSuccessed.msg["); }
-  else if (method == "OnInitFailed") {
-    SDKWrapper::Instance().isInit = false;
-    logged("sdk callback->OnInitFailed.msg[");
+  // Messages with a text: the log line is prefix + text + "]", then the callback gets the text.
+  struct TextMessage {
+    const char* method;
+    const char* prefix;
+    SDKGetCodeHandler SDKCallback::*raise;  // SDKShare and SDKPay have the same form
+  };
+  static const TextMessage kTextMessages[] = {
+      {"OnAuthGetCode", "sdk callback->OnAuthGetCode.msg[", &SDKCallback::OnAuthGetCodeSuccess},
+      {"OnAuthGetCodeErr", "sdk callback->errorcode.msg[", &SDKCallback::OnAuthGetCodeError},
+      {"OnPaySuccessed", "sdk callback->OnPaySuccessed.msg[", &SDKCallback::OnPaySuccessedEvt},
+      {"OnPayFailed", "sdk callback->OnPayFailed.msg[", &SDKCallback::OnPayFailedEvt},
+      {"OnPayCanceled", "sdk callback->OnPayCanceled.msg[", &SDKCallback::OnPayCanceledEvt},
+      {"OnPayRunning", "sdk callback->OnPayRunning.msg[", &SDKCallback::OnPayRunningEvt},
+      {"OnShareSuccessed", "sdk callback->OnShareSuccessed.msg[", &SDKCallback::OnShareSuccess},
+      {"OnShareFailed", "sdk callback->OnShareFailed.msg[", &SDKCallback::OnShareFaileds},
+      {"OnLoginFailed", "sdk callback->OnLoginFailed.msg[", &SDKCallback::OnSDKLoginError},
+      {"OnInitSuccessed", "sdk callback->OnInitSuccessed.msg[", nullptr},
+  };
+  for (const TextMessage& m : kTextMessages) {
+    if (method != m.method) continue;
+    engine::Log::Info(std::string(m.prefix) + msg + "]");
+    if (m.raise) Raise(this->*m.raise, msg);
+    return true;
   }
-  else if (method == "OnLoginSuccessed") { engine::Log::Info("sdk callback->OnLoginSuccessed"); Raise(OnSDKLogin, msg); }
-  else if (method == "OnLoginFailed") { logged("sdk callback->OnLoginFailed.msg["); Raise(OnSDKLoginError, msg); }
-  else if (method == "OnAuthSuc") { OnAuthSuc(msg); }
-  else if (method == "OnSDKSwitchUser") { engine::Log::Info("sdk callback->OnSDKSwitchUser"); Raise(OnLogout); }
-  else if (method == "OnSDKLogout") { engine::Log::Info("sdk callback->OnSDKLogout"); Raise(OnLogout); }
-  else if (method == "OnSDKCallback") { engine::Log::Info("sdk custom callback:" + msg); }
-  else return false;
+  if (method == "OnInitFailed") {
+    SDKWrapper::Instance().isInit = false;  // before the line, as the log order says
+    engine::Log::Info("sdk callback->OnInitFailed.msg[" + msg + "]");
+  } else if (method == "OnLoginSuccessed") {
+    engine::Log::Info("sdk callback->OnLoginSuccessed");  // the text carries the login: not logged
+    Raise(OnSDKLogin, msg);
+  } else if (method == "OnAuthSuc") {
+    OnAuthSuc(msg);
+  } else if (method == "OnSDKSwitchUser" || method == "OnSDKLogout") {
+    engine::Log::Info("sdk callback->" + std::string(method));
+    Raise(OnLogout);
+  } else if (method == "OnSDKCallback") {
+    engine::Log::Info("sdk custom callback:" + msg);
+  } else {
+    return false;
+  }
   return true;
 }
 

@@ -23,19 +23,19 @@ void SDKWrapper::Init() {
   sdk = std::make_shared<SDKInterfaceAndroid>();
   // Each relay reads the script callback when raised, so scripts may set or clear it any time.
   SDKCallback& cb = SDKCallback::Instance();
-  cb.OnAuthGetCodeSuccess = [this](const std::string& s) { if (OnAuthGetCodeSuccess) OnAuthGetCodeSuccess(s); };
-  cb.OnAuthGetCodeError = [this](const std::string& s) { if (OnAuthGetCodeError) OnAuthGetCodeError(s); };
-  cb.OnSDKLoginError = [this](const std::string& s) { if (OnSDKLoginError) OnSDKLoginError(s); };
-  cb.OnAuthSuccess = [this](const SDKLoginResultPtr& r) { if (OnAuthSuccess) OnAuthSuccess(r); };
-  cb.OnSDKLogin = [this](const std::string& s) { if (OnSDKLogin) OnSDKLogin(s); };
-  cb.OnLogout = [this]() { if (OnSDKLogout) OnSDKLogout(); };
-  cb.OnSwitchLogin = [this](const SDKLoginResultPtr& r) { if (OnSwitchLogin) OnSwitchLogin(r); };
-  cb.OnShareSuccess = [this](const std::string& s) { if (OnShareSuccess) OnShareSuccess(s); };
-  cb.OnShareFaileds = [this](const std::string& s) { if (OnShareFaileds) OnShareFaileds(s); };
-  cb.OnPaySuccessedEvt = [this](const std::string& s) { if (OnPaySuccessedEvt) OnPaySuccessedEvt(s); };
-  cb.OnPayFailedEvt = [this](const std::string& s) { if (OnPayFailedEvt) OnPayFailedEvt(s); };
-  cb.OnPayCanceledEvt = [this](const std::string& s) { if (OnPayCanceledEvt) OnPayCanceledEvt(s); };
-  cb.OnPayRunningEvt = [this](const std::string& s) { if (OnPayRunningEvt) OnPayRunningEvt(s); };
+  cb.OnAuthGetCodeSuccess = Relay(&SDKWrapper::OnAuthGetCodeSuccess);
+  cb.OnAuthGetCodeError = Relay(&SDKWrapper::OnAuthGetCodeError);
+  cb.OnSDKLoginError = Relay(&SDKWrapper::OnSDKLoginError);
+  cb.OnAuthSuccess = Relay(&SDKWrapper::OnAuthSuccess);
+  cb.OnSDKLogin = Relay(&SDKWrapper::OnSDKLogin);
+  cb.OnLogout = Relay(&SDKWrapper::OnSDKLogout);
+  cb.OnSwitchLogin = Relay(&SDKWrapper::OnSwitchLogin);
+  cb.OnShareSuccess = Relay(&SDKWrapper::OnShareSuccess);
+  cb.OnShareFaileds = Relay(&SDKWrapper::OnShareFaileds);
+  cb.OnPaySuccessedEvt = Relay(&SDKWrapper::OnPaySuccessedEvt);
+  cb.OnPayFailedEvt = Relay(&SDKWrapper::OnPayFailedEvt);
+  cb.OnPayCanceledEvt = Relay(&SDKWrapper::OnPayCanceledEvt);
+  cb.OnPayRunningEvt = Relay(&SDKWrapper::OnPayRunningEvt);
   sdk->InitSDK();
 }
 

@@ -62,6 +62,14 @@ class SDKWrapper {
 
  private:
   SDKInterface& Sdk();  // throws when there is no implementation
+
+  // A callback that calls this facade's `member` callback as it is when raised.
+  template <class F>
+  F Relay(F SDKWrapper::*member) {
+    return [this, member](auto&&... args) {
+      if (const F& f = this->*member) f(std::forward<decltype(args)>(args)...);
+    };
+  }
 };
 
 }  // namespace VelmarSDK

@@ -147,6 +147,13 @@ TEST_F(ExportsTest, GeneralCallbackConstructorsGoThroughTheDelegateTable) {
   exports::DelegateFactory::Init();
 }
 
+TEST_F(ExportsTest, SdkRecordsAndFacadeReachTheScripts) {
+  vm.DoString("r = VelmarSDK.SDKLoginResult.New(); r.userID = 'u7'; r.isSuc = true");
+  EXPECT_EQ(Eval("r.userID .. tostring(r.isSuc) .. '|' .. r.token .. '|'"), "u7true||");
+  EXPECT_EQ(Eval("VelmarSDK.SDKWrapper.Instance.isInit"), "true");
+  EXPECT_EQ(Eval("Skelvarn.GameManager ~= nil and Skelvarn.LuaManager ~= nil and DnsService ~= nil"), "true");
+}
+
 TEST(ExportsDeclare, TypesAreKnownBeforeAnyState) {
   exports::LuaBinder::Declare();
   const auto* t = engine::meta::Registry::Get().FindByName("Engine.Transform");
