@@ -98,17 +98,8 @@ JValue AndroidSide::Invoke(std::string_view target, const JObject* self, std::st
   calls_.push_back(CallRecord{std::string(target), self, std::string(method),
                               std::vector<JValue>(args.begin(), args.end()), result});
   auto it = methods_.find(Key(target, method));
-  bool matches = it != methods_.end() && it->second.result == result &&
-                 it->second.args.size() == types.size();
-  if (matches) {
-    for (size_t i = 0; i < types.size(); ++i) {
-      // A Java null string or object fits a String or Object parameter.
-      JType want = it->second.args[i];
-      JType got = types[i];
-      bool ok = want == got || (got == JType::Object && want == JType::Object);
-      if (!ok) matches = false;
-    }
-  }
+  // A Java null is still typed (a null String, a null Object), so types compare exactly.
+  const bool matches = it != methods_.end() && it->second.result == result && it->second.args == types;
   if (!matches) {
     std::string where = target == kActivity && self ? self->class_name() : std::string(target);
     throw AndroidException("NoSuchMethodError: " + where + "." + std::string(method) +
@@ -116,7 +107,7 @@ JValue AndroidSide::Invoke(std::string_view target, const JObject* self, std::st
   }
   if (it->second.handler) {
     JValue v = it->second.handler(args);
-    if (TypeOf(v) != result && !(result == JType::Void && TypeOf(v) == JType::Void))
+    if (TypeOf(v) != result)
       throw AndroidException("ClassCastException: " + std::string(method) + " answered " +
                              TypeName(TypeOf(v)) + ", expected " + TypeName(result));
     return v;

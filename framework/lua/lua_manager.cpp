@@ -82,11 +82,7 @@ void LuaManager::InitStart() {
     AddLuaBundleFromPath(data + "lua/");
   }
   lua_->DoFile("Main.lua");
-  if (engine::lua::LuaCallback load = lua_->GetFunction("lua_load")) {
-    lua_->CallFunction("lua_load");
-  } else {
-    engine::Log::Warning("Lua function lua_load does not exist");
-  }
+  if (!lua_->CallFunction("lua_load")) engine::Log::Warning("Lua function lua_load does not exist");
   isStartOk = true;
   LuaLooper* looper = sceneObject()->AddComponent<LuaLooper>();
   looper->luaState = lua_.get();
@@ -102,11 +98,7 @@ void LuaManager::CallFunction(const std::string& fileName, const std::string& fu
                               const ValueList& args) {
   if (!lua_ || !lua_->IsOpen()) return;
   lua_->DoFile(fileName + ".lua");
-  if (!lua_->GetFunction(funcName)) {
-    engine::Log::Warning("Lua function " + funcName + " does not exist");
-    return;
-  }
-  lua_->CallFunction(funcName, args);
+  if (!lua_->CallFunction(funcName, args)) engine::Log::Warning("Lua function " + funcName + " does not exist");
 }
 
 std::optional<ValueList> LuaManager::CallFunction(const std::string& dotted, const ValueList& args) {

@@ -4,19 +4,18 @@
 
 namespace framework {
 
-namespace {
-
-std::string_view Trim(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
 }
 
-}  // namespace
+std::string_view ListFolder(std::string_view listPath) {
+  return listPath.size() >= 9 ? listPath.substr(0, listPath.size() - 9) : std::string_view();
+}
 
 std::vector<std::string> ReadFileList(std::string_view listPath, std::string_view text) {
-  const std::string_view folder =
-      listPath.size() >= 9 ? listPath.substr(0, listPath.size() - 9) : std::string_view();
+  const std::string_view folder = ListFolder(listPath);
   std::vector<std::string> out;
   size_t start = 0;
   while (start <= text.size()) {
@@ -27,7 +26,7 @@ std::vector<std::string> ReadFileList(std::string_view listPath, std::string_vie
     for (char c : line) bars += c == '|';
     if (bars == 2) {
       std::string path(folder);
-      path += Trim(line.substr(0, line.find('|')));
+      path += TrimBlanks(line.substr(0, line.find('|')));
       out.push_back(std::move(path));
     }
     start = end + 1;

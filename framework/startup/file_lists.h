@@ -9,6 +9,12 @@
 
 namespace framework {
 
+// The folder of a list file: its path without the last 9 characters ("files.txt").
+std::string_view ListFolder(std::string_view listPath);
+
+// Text without surrounding white space.
+std::string_view TrimBlanks(std::string_view s);
+
 // The relative paths (list folder + trimmed field 1) of every entry of a list text. Lines that
 // do not split into exactly three fields are ignored. `listPath` is the list's path relative to
 // the content folder (its folder is the path without its last 9 characters, "files.txt").

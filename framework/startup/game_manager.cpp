@@ -17,6 +17,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/log.h"
 #include "engine/io/preference_store.h"
+#include "engine/res/bundle_names.h"
 #include "engine/web/web_request.h"
 #include "framework/core/config.h"
 #include "framework/core/platform_facts.h"
@@ -167,28 +168,6 @@ fs::path TempBeside(const fs::path& target) {
   return target.parent_path() / ("." + target.filename().string() + ".part");
 }
 
-bool PublishBytes(const fs::path& target, const std::string& bytes, std::string* error) {
-  const fs::path tmp = TempBeside(target);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      *error = "cannot write " + tmp.string();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    *error = ec.message();
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
-
 // Copies into an unnamed file in the target's folder and gives it the target's name only once
 // it is complete (Linux O_TMPFILE + linkat), so a cut copy never appears under that name; falls
 // back to a temporary name and a rename where the file system has no unnamed files.
@@ -253,7 +232,12 @@ Routine GameManager::ExtractFile(std::string path, std::string contentPath, std:
     while (!request->isDone()) co_await Wait::NextFrame();
     if (request->error().empty()) {
       readable = true;
-      copied = PublishBytes(target, request->text(), &error);
+      try {
+        Util::WriteBytes(dataPath + path, request->bytes());  // through a temporary name
+        copied = true;
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
     }
     co_await Wait::NextFrame();
   } else {
@@ -283,7 +267,7 @@ bool GameManager::ExitExtractResourceData(const std::string& dataPath) {
     const std::string listPath = part.luaPath.value_or("");
     std::optional<std::string> safeList = SafeRelativePath(listPath);
     if (!safeList) return false;
-    const std::string folder = safeList->size() >= 9 ? safeList->substr(0, safeList->size() - 9) : "";
+    const std::string folder(ListFolder(*safeList));
     if (!Util::HasDirectory(dataPath + folder) || !Util::HasFile(dataPath + *safeList)) return false;
     for (const std::string& rel : ReadFileList(*safeList, Util::ReadFile(dataPath + *safeList))) {
       std::optional<std::string> safe = SafeRelativePath(rel);
@@ -301,16 +285,13 @@ void GameManager::OnInitialize() {
 
 void GameManager::ReloadAssetBundles(const std::vector<std::string>& paths,
                                      const engine::lua::LuaCallback& callback) {
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
+  using engine::res::ToLowerAscii;
   for (const std::string& p : paths) {
-    const std::string filePath = Util::DataPath() + lower(p);
+    const std::string filePath = Util::DataPath() + ToLowerAscii(p);
     if (size_t at = p.find("lua/"); at != std::string::npos) {
-      if (LuaManager* lua = LuaMgr()) lua->ReloadLuaBundle(lower(p.substr(at + 4)), filePath);
+      if (LuaManager* lua = LuaMgr()) lua->ReloadLuaBundle(ToLowerAscii(p.substr(at + 4)), filePath);
     } else if (size_t r = p.find("res/"); r != std::string::npos) {
-      const std::string name = lower(p.substr(r + 4));
+      const std::string name = ToLowerAscii(p.substr(r + 4));
       if (ResourceManager* res = ResMgr()) {
         res->UnLoadResBundle(name);
         res->UnLoadRes(name);

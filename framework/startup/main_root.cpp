@@ -8,6 +8,7 @@
 #include "engine/io/log.h"
 #include "engine/res/bundle_settings.h"
 #include "framework/lua/lua_loader.h"
+#include "framework/startup/file_lists.h"
 #include "framework/startup/root_settings.h"
 #include "framework/util/util.h"
 
@@ -95,9 +96,7 @@ void Main::RunDesktopTestMode() {
   AppInfoCfg::isPCPackage = true;
   double number = 0;
   {
-    std::string trimmed = name;
-    trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
-    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+    const std::string trimmed(TrimBlanks(name));
     size_t used = 0;
     try {
       number = std::stod(trimmed, &used);
@@ -119,9 +118,7 @@ void Main::RunDesktopTestMode() {
   const std::string room = Util::GetFileText("D:/room.txt");
   auto parse = [](const std::string& part) {
     int32_t v = 0;
-    std::string t = part;
-    t.erase(0, t.find_first_not_of(" \t\r\n"));
-    t.erase(t.find_last_not_of(" \t\r\n") + 1);
+    const std::string_view t = TrimBlanks(part);
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     return ec == std::errc() && p == t.data() + t.size() ? v : 0;
   };
