@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 #include <string_view>
 
 #include "fish/fish_log.h"
@@ -22,7 +23,12 @@ void Check(bool ok) {
 
 void Drive(const fish::SharedPoints& points, bool flat) {
   int count = 50;
-  auto line = fish::SampleRoad(*points, flat, count);
+  fish::SharedPolyline line;
+  try {
+    line = fish::SampleRoad(*points, flat, count);
+  } catch (const std::length_error&) {
+    return;  // a road asking for more samples than the limit is refused: a defined result
+  }
   for (const auto& s : line->samples) Check(fish::IsFinite(s));
   fish::RoadStepperCore stepper;
   fish::RoadClockCore clock;
