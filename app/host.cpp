@@ -29,6 +29,7 @@
 #include "framework/startup/main_root.h"
 #include "framework/startup/scene_builder.h"
 #include "framework/startup/startup_lua.h"
+#include "framework/util/cipher_keys.h"
 #include "framework/util/util.h"
 #include "framework/util/util_log.h"
 
@@ -141,6 +142,13 @@ bool Host::Start() {
         if (name == "testLineServer") {
           if (!v.is_string()) report("host.testLineServer is not a text; ignored");
           else fish::FishModel::testLineServer = fish::FishModel2D::testLineServer = v.get<std::string>();
+          continue;
+        }
+        try {
+          // The cipher key texts; a value of the wrong form is reported without the value.
+          if (framework::CipherKeys::Set(name, v.is_string() ? v.get<std::string>() : std::string())) continue;
+        } catch (const std::invalid_argument& e) {
+          report(std::string(e.what()) + "; ignored");
           continue;
         }
         std::string* target = name == "bundleKey"      ? &framework::RootDefaults::BundleKey()

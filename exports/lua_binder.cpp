@@ -19,6 +19,8 @@
 #include "net/net_lua.h"
 #include "framework/resource/resource_lua.h"
 #include "framework/util/util_lua.h"
+#include "framework/util/util_services_lua.h"
+#include "framework/helpers/helpers_lua.h"
 
 namespace exports {
 
@@ -35,6 +37,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterManagerLua(m);
     bridges::RegisterNativeLua(m);             // Native
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
+    framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);
@@ -59,12 +62,16 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterFrameworkCfgLua(m);
     framework::RegisterMainModelIdLua(m);
     framework::RegisterUtilFilesLua(m);        // Util
+    framework::RegisterUtilServicesLua(m);     //   conversions, device facts, ciphers
     framework::RegisterUtilLuaCallsLua(m);     //   its script calls
     bridges::RegisterUtilBridgeLua(m);         //   its quit, clipboard, permission forwarders
     framework::RegisterAppConstLua(m);
     framework::RegisterLuaHelperLua(m);
     framework::RegisterStartupLua(m);          // GameManager, LuaManager
     framework::RegisterResourceManagerLua(m);
+    framework::RegisterCryptoPrefsLua(m);
+    framework::RegisterByteBufferLua(m);
+    framework::DeclarePropertiesTypes(m);      // Properties, LineReader through Cs
   });
   // The SDK facade.
   r.Module("VelmarSDK", [](Registry& m) { bridges::RegisterVelmarSDKLua(m); });
