@@ -10,11 +10,13 @@
 #include "engine/lua/logger_lua.h"
 #include "engine/lua/reflection.h"
 #include "engine/lua/vm.h"
+#include "engine/pool/pool_lua.h"
 #include "engine/res/res_lua.h"
 #include "fish/field/fish_model_lua.h"
 #include "bridges/bridges_lua.h"
 #include "framework/core/core_lua.h"
 #include "framework/lua/lua_calls_lua.h"
+#include "framework/pool/pool_lua.h"
 #include "framework/startup/startup_lua.h"
 #include "net/net_lua.h"
 #include "framework/resource/resource_lua.h"
@@ -30,6 +32,7 @@ namespace core = engine::core_lua;
 void LuaBinder::Register(Registry& r) {
   // Root module.
   r.Module("", [](Registry& m) {
+    framework::RegisterPoolCtrlLua(m);         // PoolCtrl
     fish::RegisterFishModelLua(m);             // FishModel, FishModel2D
     engine::lua::RegisterLoggerLua(m);         // the layer's logger class
     framework::RegisterViewLua(m);             // View, Base, Manager
@@ -54,6 +57,7 @@ void LuaBinder::Register(Registry& r) {
     core::RegisterQuaternionLua(m);
     core::RegisterColorLua(m);
     engine::res::RegisterResLua(m);                 // assets, bundles
+    engine::pool::RegisterSpawnPoolLua(m);          // the pooling library's pool component
   });
   r.SetGroup(engine::meta::Group::app);
   // Skelvarn.
