@@ -100,7 +100,7 @@ void RegisterWebsocket(lua::Registry& r) {
             lua_State* L = c.L;
             const int top = lua_gettop(L);
             if (lua_isnil(L, top)) return w->SetHeaders(std::nullopt);
-            luaL_checktype(L, top, LUA_TTABLE);
+            if (!lua_istable(L, top)) c.TypeError(top, "table");
             ZelWebsocket::HeaderList list;
             lua_pushnil(L);
             while (lua_next(L, top)) {
@@ -133,7 +133,7 @@ void RegisterWebsocket(lua::Registry& r) {
             const bool two = c.ArgsCount() >= 2;
             std::vector<uint8_t> in;
             if (lua_isnoneornil(c.L, 1) || !BytesArg(c, 1, in)) {
-              if (!lua_isnoneornil(c.L, 1)) luaL_error(c.L, "GZipDeflate: bytes expected");
+              if (!lua_isnoneornil(c.L, 1)) throw lua::ScriptError("GZipDeflate: bytes expected");
               if (two) {
                 lua_pushboolean(c.L, 0);
                 lua_pushnil(c.L);
@@ -161,7 +161,7 @@ void RegisterWebsocket(lua::Registry& r) {
           "ConvertBytes2LuaByteBuffer",
           [](ManualCall& c) {
             std::vector<uint8_t> b;
-            if (!BytesArg(c, 1, b)) luaL_error(c.L, "ConvertBytes2LuaByteBuffer: bytes expected");
+            if (!BytesArg(c, 1, b)) throw lua::ScriptError("ConvertBytes2LuaByteBuffer: bytes expected");
             lua_pushlstring(c.L, reinterpret_cast<const char*>(b.data()), b.size());
             c.ret = 1;
           },
@@ -279,7 +279,7 @@ void RegisterDnsService(lua::Registry& r) {
       .Method("ParseIpFromUrl", [](D& d, const std::string& u) { return d.ParseIpFromUrl(u); })
       .Manual("TryParseIpFromUrl", [](ManualCall& c) {
         auto* d = c.Self<D>();
-        if (!d) luaL_error(c.L, "TryParseIpFromUrl: DnsService expected");
+        if (!d) throw lua::ScriptError("TryParseIpFromUrl: DnsService expected");
         auto res = d->TryParseIpFromUrl(c.Vstring(2));
         lua_pushboolean(c.L, res.replaced);
         lua_pushlstring(c.L, res.url.data(), res.url.size());

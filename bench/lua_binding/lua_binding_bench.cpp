@@ -261,11 +261,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    // Ratios with a target: host->Lua calls, typed and through Value lists.
+    const std::map<std::string, double> targets = {{"callback_two_args", 1.5}, {"callback_two_args_values", 1.5}};
     std::printf("\nbinding layer / plain C API (ns per call):\n");
     for (auto& [k, ns] : ours_) {
       auto p = plain_.find(k);
       if (p == plain_.end()) continue;
-      std::printf("  %-20s %9.1f / %9.1f = %.2fx\n", k.c_str(), ns, p->second, ns / p->second);
+      const double ratio = ns / p->second;
+      std::printf("  %-30s %9.1f / %9.1f = %.2fx", k.c_str(), ns, p->second, ratio);
+      if (auto t = targets.find(k); t != targets.end())
+        std::printf("   (target %.2fx: %s)", t->second, ratio <= t->second ? "met" : "MISSED");
+      std::printf("\n");
     }
   }
 

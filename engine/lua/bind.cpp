@@ -1,7 +1,9 @@
 #include "engine/lua/bind.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "engine/lua/boundary.h"
 #include "engine/lua/delegate.h"
 #include "engine/lua/vm_impl.h"
 
@@ -71,11 +73,23 @@ int ToString(lua_State* L) {
   return 1;
 }
 
-void RaiseText(lua_State* L, std::string& msg) {
-  lua_pushlstring(L, msg.data(), msg.size());
-  std::string().swap(msg);
-  lua_error(L);
+// Self of a member access, cast to the member's owner; throws when destroyed.
+void* MemberSelf(lua_State* L, const LuaMember& m) {
+  Box* b = ToBox(L, 1);
+  void* self = !b ? nullptr : m.owner ? meta::CastTo(b->type, b->Live(), m.owner) : b->Live();
+  if (!self) throw DeadObjectError("");
+  return self;
 }
+
+// How member access failures read.
+struct MemberFaults {
+  const LuaMember& m;
+  Raise operator()(const Fault& f) const {
+    if (f.kind == Fault::Dead) return {"attempt to index " + m.name + " on a nil value"};
+    if (f.kind == Fault::Arg) return {"bad value for " + m.name + " (" + f.text + ")"};
+    return {f.text};
+  }
+};
 
 // Instance __index: functions (chained through the bases), then readable variables.
 int InstanceIndex(lua_State* L) {
@@ -88,59 +102,31 @@ int InstanceIndex(lua_State* L) {
   if (lua_type(L, -1) != LUA_TLIGHTUSERDATA) return 1;
   auto* m = static_cast<LuaMember*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
-  std::string err;
-  int n = -1;
-  try {
-    Box* b = ToBox(L, 1);
-    void* self = !b ? nullptr : m->owner ? meta::CastTo(b->type, b->Live(), m->owner) : b->Live();
-    if (!self) throw DeadObjectError("");
-    n = m->get(L, *m, self);
-  } catch (const DeadObjectError&) {
-    err = "attempt to index " + m->name + " on a nil value";
-  } catch (const std::exception& e) {
-    err = e.what();
-  }
-  if (n < 0) RaiseText(L, err);
-  return n;
+  return Guarded(L, [&] { return m->get(L, *m, MemberSelf(L, *m)); }, MemberFaults{*m});
 }
 
 int InstanceNewIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_gettable(L, lua_upvalueindex(1));
-  std::string err;
-  bool failed = false;
   if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
     auto* m = static_cast<LuaMember*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    try {
-      Box* b = ToBox(L, 1);
-      void* self = !b ? nullptr : m->owner ? meta::CastTo(b->type, b->Live(), m->owner) : b->Live();
-      if (!self) throw DeadObjectError("");
-      m->set(L, *m, self, 3);
-    } catch (const DeadObjectError&) {
-      err = "attempt to index " + m->name + " on a nil value";
-      failed = true;
-    } catch (const ArgError& e) {
-      err = "bad value for " + m->name + " (" + e.detail() + ")";
-      failed = true;
-    } catch (const std::exception& e) {
-      err = e.what();
-      failed = true;
-    }
-    if (failed) RaiseText(L, err);
-    return 0;
+    return Guarded(L, [&] {
+      m->set(L, *m, MemberSelf(L, *m), 3);
+      return 0;
+    }, MemberFaults{*m});
   }
   lua_pop(L, 1);
-  const char* key = lua_tostring(L, 2);
-  lua_pushvalue(L, 2);
-  lua_gettable(L, lua_upvalueindex(2));
-  const bool readable = !lua_isnil(L, -1);
-  lua_pop(L, 1);
-  auto* t = static_cast<const meta::TypeInfo*>(lua_touserdata(L, lua_upvalueindex(3)));
-  err = std::string(readable ? "member is read-only: " : "no such member: ") + t->name + "." +
-        (key ? key : "?");
-  RaiseText(L, err);
-  return 0;
+  return Guarded(L, [&]() -> int {
+    const char* key = lua_tostring(L, 2);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, lua_upvalueindex(2));
+    const bool readable = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    auto* t = static_cast<const meta::TypeInfo*>(lua_touserdata(L, lua_upvalueindex(3)));
+    throw ScriptError(std::string(readable ? "member is read-only: " : "no such member: ") + t->name + "." +
+                      (key ? key : "?"));
+  });
 }
 
 // Class table __index: static variables and constants, then the base class table.
@@ -150,15 +136,7 @@ int StaticIndex(lua_State* L) {
   if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
     auto* m = static_cast<LuaMember*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    std::string err;
-    int n = -1;
-    try {
-      n = m->get(L, *m, nullptr);
-    } catch (const std::exception& e) {
-      err = e.what();
-    }
-    if (n < 0) RaiseText(L, err);
-    return n;
+    return Guarded(L, [&] { return m->get(L, *m, nullptr); });
   }
   if (!lua_isnil(L, -1)) return 1;
   lua_pop(L, 1);
@@ -172,30 +150,22 @@ int StaticIndex(lua_State* L) {
 int StaticNewIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(1));  // setters
-  std::string err;
   if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
     auto* m = static_cast<LuaMember*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    bool failed = false;
-    try {
+    return Guarded(L, [&] {
       m->set(L, *m, nullptr, 3);
-    } catch (const ArgError& e) {
-      err = "bad value for " + m->name + " (" + e.detail() + ")";
-      failed = true;
-    } catch (const std::exception& e) {
-      err = e.what();
-      failed = true;
-    }
-    if (failed) RaiseText(L, err);
-    return 0;
+      return 0;
+    }, MemberFaults{*m});
   }
   lua_pop(L, 1);
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(2));  // getters: read-only
   if (!lua_isnil(L, -1)) {
-    const char* key = lua_tostring(L, 2);
-    err = std::string("member is read-only: ") + (key ? key : "?");
-    RaiseText(L, err);
+    return Guarded(L, [&]() -> int {
+      const char* key = lua_tostring(L, 2);
+      throw ScriptError(std::string("member is read-only: ") + (key ? key : "?"));
+    });
   }
   lua_pop(L, 1);
   lua_rawset(L, 1);
@@ -205,6 +175,16 @@ int StaticNewIndex(lua_State* L) {
 int NewRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
 
 }  // namespace
+
+void RaiseNow(lua_State* L, Raise& r) {
+  // Negative positions count from the top of the arguments.
+  const int arg = r.arg < 0 ? lua_gettop(L) + r.arg + 1 : r.arg;
+  lua_pushlstring(L, r.text.data(), r.text.size());
+  std::string().swap(r.text);
+  if (arg == 0) lua_error(L);
+  else luaL_argerror(L, arg, lua_tostring(L, -1));
+  std::abort();  // both raise
+}
 
 void InitSharedEq(lua_State* L) {
   lua_pushcfunction(L, &Eq);
@@ -359,58 +339,38 @@ void AddMemberTo(lua_State* L, VmClass& c, LuaMember* m, bool is_static, bool ca
 
 int MethodThunk(lua_State* L) {
   auto* m = static_cast<LuaMethod*>(lua_touserdata(L, lua_upvalueindex(1)));
-  std::string err;
-  int n = -1;
-  try {
+  struct Faults {
+    const LuaMethod& m;
+    Raise operator()(const Fault& f) const {
+      if (f.kind == Fault::Arg)
+        return {"bad argument #" + std::to_string(f.arg) + " to '" + m.full_name + "' (" + f.text + ")"};
+      if (f.kind == Fault::Dead) return {"attempt to index " + m.name + " on a nil value"};
+      return {f.text};
+    }
+  };
+  return Guarded(L, [&]() -> int {
     const int top = lua_gettop(L);
     if (m->forms.size() == 1 && !m->is_ctor) {
       const LuaForm& f = m->forms.front();
       if (top != f.arity)
-        throw std::runtime_error("wrong number of arguments to '" + m->full_name + "' (" +
-                                 std::to_string(f.arity) + " expected, got " + std::to_string(top) + ")");
-      n = f.invoke(L, f);
-    } else {
-      for (const LuaForm& f : m->forms) {
-        if (f.arity == top && f.check(L)) {
-          n = f.invoke(L, f);
-          break;
-        }
-      }
-      if (n < 0)
-        err = m->is_ctor ? "invalid arguments to ctor method: " + m->full_name
-                         : "invalid arguments to method: " + m->full_name;
+        throw ScriptError("wrong number of arguments to '" + m->full_name + "' (" + std::to_string(f.arity) +
+                          " expected, got " + std::to_string(top) + ")");
+      return f.invoke(L, f);
     }
-  } catch (const ArgError& e) {
-    err = "bad argument #" + std::to_string(e.index()) + " to '" + m->full_name + "' (" + e.detail() + ")";
-  } catch (const DeadObjectError&) {
-    err = "attempt to index " + m->name + " on a nil value";
-  } catch (const std::exception& e) {
-    err = e.what();
-  }
-  if (n < 0) RaiseText(L, err);
-  return n;
+    for (const LuaForm& f : m->forms)
+      if (f.arity == top && f.check(L)) return f.invoke(L, f);
+    throw ScriptError(m->is_ctor ? "invalid arguments to ctor method: " + m->full_name
+                                 : "invalid arguments to method: " + m->full_name);
+  }, Faults{*m});
 }
 
 int ManualThunk(lua_State* L) {
   auto* rec = static_cast<ManualRec*>(lua_touserdata(L, lua_upvalueindex(1)));
-  std::string err;
-  int n = -1;
-  int pos = 1;
-  try {
+  return Guarded(L, [&] {
     ManualCall call(L, rec->type, rec->name, rec->is_static);
     rec->fn(call);
-    n = call.ret;
-  } catch (const ArgError& e) {
-    err = e.detail();
-    pos = e.index();
-  } catch (const std::exception& e) {
-    err = e.what();
-  }
-  if (n >= 0) return n;
-  // A host failure is an argument error on argument 1 carrying the message.
-  lua_pushlstring(L, err.data(), err.size());
-  std::string().swap(err);
-  return luaL_argerror(L, pos, lua_tostring(L, -1));
+    return call.ret;
+  }, ManualFaults{});
 }
 
 void AddManualTo(lua_State* L, VmClass& c, const meta::TypeInfo* t, const std::string& name,
@@ -680,20 +640,12 @@ void Registry::AddPreload(const std::string& full_name, std::type_index cpp,
   lua_pushlightuserdata(L, raw);
   lua_pushcclosure(L, [](lua_State* L) -> int {
     auto* rec = static_cast<ManualRec*>(lua_touserdata(L, lua_upvalueindex(1)));
-    std::string err;
-    bool ok = false;
-    try {
+    detail::Guarded(L, [&] {
       ManualCall call(L, nullptr, rec->name, true);
       rec->fn(call);
       if (rec->type) LuaVm::From(L)->impl().preloads.erase(rec->type->cpp);
-      ok = true;
-    } catch (const std::exception& e) {
-      err = e.what();
-    }
-    if (!ok) {
-      lua_pushlstring(L, err.data(), err.size());
-      return lua_error(L);
-    }
+      return 0;
+    });
     const std::string& full = rec->name;
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     size_t start = 0;
@@ -897,13 +849,13 @@ EnumBase::~EnumBase() {
   lua_pushlightuserdata(L, ti_);
   lua_pushcclosure(L, [](lua_State* L) -> int {
     auto* t = static_cast<const meta::TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int64_t v = 0;
-    if (lua_type(L, 1) != LUA_TNUMBER || !detail::ToInt(lua_tonumber(L, 1), v)) {
-      lua_pushstring(L, "bad argument #1 to 'IntToEnum' (number expected)");
-      return lua_error(L);
-    }
-    detail::PushEnum(L, t, v);
-    return 1;
+    return detail::Guarded(L, [&] {
+      int64_t v = 0;
+      if (lua_type(L, 1) != LUA_TNUMBER || !detail::ToInt(lua_tonumber(L, 1), v))
+        throw ScriptError("bad argument #1 to 'IntToEnum' (number expected)");
+      detail::PushEnum(L, t, v);
+      return 1;
+    });
   }, 1);
   lua_setfield(L, -2, "IntToEnum");
   lua_pop(L, 1);

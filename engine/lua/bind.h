@@ -343,6 +343,9 @@ class ManualCall {
   int ret = 0;
 
   int ArgsCount() const { return lua_gettop(L); }
+  // Failures: throw ArgError(pos, detail) for a bad argument, ScriptError(text) for a text the
+  // script sees as it stands; TypeError throws "<expected> expected, got <type>" for pos.
+  [[noreturn]] void TypeError(int pos, const char* expected) const { detail::ThrowType(L, pos, expected); }
   // Host object at pos (negative: from the top), null when not one or destroyed.
   Value Vobject(int pos) const;
   Object* VengineObject(int pos) const;

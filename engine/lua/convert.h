@@ -37,6 +37,12 @@ class ArgError : public std::runtime_error {
   std::string detail_;
 };
 
+// A failure whose text the script sees unchanged (no argument prefix).
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Raised when a destroyed object is used as self or indexed.
 class DeadObjectError : public std::runtime_error {
  public:

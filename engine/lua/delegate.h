@@ -30,6 +30,9 @@ class Delegate<R(A...)> {
   struct Entry {
     std::function<R(A...)> fn;
     std::shared_ptr<LuaEntry> lua;  // set when made from a Lua function
+    // Identity of a native entry, shared by its copies in combined delegates.
+    std::shared_ptr<const char> native;
+    bool Same(const Entry& o) const { return lua ? lua == o.lua : native && native == o.native; }
   };
   struct Data {
     std::vector<Entry> entries;
@@ -39,14 +42,14 @@ class Delegate<R(A...)> {
   Delegate(std::function<R(A...)> f) {
     if (!f) return;
     data_ = std::make_shared<Data>();
-    data_->entries.push_back(Entry{std::move(f), nullptr});
+    data_->entries.push_back(Entry{std::move(f), nullptr, std::make_shared<const char>()});
   }
   explicit Delegate(std::shared_ptr<Data> d) : data_(std::move(d)) {}
 
   static Delegate FromLua(LuaCallback fn, LuaTableRef self) {
     auto entry = std::make_shared<LuaEntry>(LuaEntry{std::move(fn), std::move(self)});
     auto d = std::make_shared<Data>();
-    d->entries.push_back(Entry{nullptr, entry});
+    d->entries.push_back(Entry{nullptr, entry, nullptr});
     return Delegate(std::move(d));
   }
 
@@ -93,7 +96,7 @@ class Delegate<R(A...)> {
     for (auto& e : data_->entries) {
       bool drop = false;
       for (auto& o : other.data_->entries)
-        if ((e.lua && e.lua == o.lua) || (!e.lua && &e == &o)) drop = true;
+        if (e.Same(o)) drop = true;
       if (!drop) d->entries.push_back(e);
     }
     return Delegate(std::move(d));

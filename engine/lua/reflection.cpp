@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/lua/boundary.h"
 #include "engine/lua/vm_impl.h"
 
 namespace engine::lua {
@@ -10,21 +11,12 @@ namespace {
 
 struct CsTag {};
 
-void Raise(lua_State* L, int pos, std::string& msg) {
-  lua_pushlstring(L, msg.data(), msg.size());
-  std::string().swap(msg);
-  luaL_argerror(L, pos, lua_tostring(L, -1));
-}
-
 // A method of a registered type, called with typed arguments; the host picks the overload by the
 // converted values.
 int MetaMethodThunk(lua_State* L) {
   auto* m = static_cast<const meta::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
   auto* t = static_cast<const meta::TypeInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
-  std::string err;
-  int pos = 1;
-  bool ok = false;
-  try {
+  return detail::Guarded(L, [&] {
     void* self = nullptr;
     int start = 1;
     if (!m->is_static) {
@@ -38,37 +30,20 @@ int MetaMethodThunk(lua_State* L) {
     if (!o) throw std::runtime_error("invalid arguments to method: " + t->name + "." + m->name);
     Value r = o->invoke(*o, o->is_static ? nullptr : self, args);
     LuaVm::From(L)->Push(r);
-    ok = true;
-  } catch (const ArgError& e) {
-    err = e.detail();
-    pos = e.index();
-  } catch (const std::exception& e) {
-    err = e.what();
-  }
-  if (!ok) Raise(L, pos, err);
-  return 1;
+    return 1;
+  }, detail::ManualFaults{});
 }
 
 // __call (class table first) and New.
 int MetaCtorThunk(lua_State* L) {
   auto* t = static_cast<const meta::TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  std::string err;
-  int pos = 1;
-  bool ok = false;
-  try {
+  return detail::Guarded(L, [&] {
     ValueList args = ManualCall(L, t, "New", true).LuaToParams(2);
     const meta::Overload* o = meta::ChooseOverload(t->ctors, args);
     if (!o) throw std::runtime_error("invalid arguments to ctor method: Cs_" + t->name + ".New");
     LuaVm::From(L)->Push(o->invoke(*o, nullptr, args));
-    ok = true;
-  } catch (const ArgError& e) {
-    err = e.detail();
-    pos = e.index();
-  } catch (const std::exception& e) {
-    err = e.what();
-  }
-  if (!ok) Raise(L, pos, err);
-  return 1;
+    return 1;
+  }, detail::ManualFaults{});
 }
 
 LuaMember* MetaMember(VmImpl& impl, const meta::TypeInfo* t, const meta::Member& mm) {
@@ -173,19 +148,7 @@ bool RegisterReflectedClass(lua_State* L, const std::string& name) {
     lua_rawget(L, lua_upvalueindex(1));
     if (lua_type(L, -1) != LUA_TLIGHTUSERDATA) return 1;
     auto* m = static_cast<LuaMember*>(lua_touserdata(L, -1));
-    std::string err;
-    int n = -1;
-    try {
-      n = m->get(L, *m, nullptr);
-    } catch (const std::exception& e) {
-      err = e.what();
-    }
-    if (n < 0) {
-      lua_pushlstring(L, err.data(), err.size());
-      std::string().swap(err);
-      return lua_error(L);
-    }
-    return n;
+    return detail::Guarded(L, [&] { return m->get(L, *m, nullptr); });
   }, 2);
   lua_setfield(L, mt, "__index");
   lua_pushvalue(L, sset);
@@ -199,20 +162,10 @@ bool RegisterReflectedClass(lua_State* L, const std::string& name) {
     }
     auto* m = static_cast<LuaMember*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    std::string err;
-    bool failed = false;
-    try {
+    return detail::Guarded(L, [&] {
       m->set(L, *m, nullptr, 3);
-    } catch (const std::exception& e) {
-      err = e.what();
-      failed = true;
-    }
-    if (failed) {
-      lua_pushlstring(L, err.data(), err.size());
-      std::string().swap(err);
-      return lua_error(L);
-    }
-    return 0;
+      return 0;
+    });
   }, 1);
   lua_setfield(L, mt, "__newindex");
   lua_pushstring(L, t->name.c_str());
@@ -234,29 +187,16 @@ void RegisterReflection(Registry& r) {
   if (!L) return;
   lua_newtable(L);
   lua_pushcclosure(L, [](lua_State* L) -> int {
-    std::string err;
-    bool found = false;
-    bool failed = false;
-    std::string name;
-    try {
+    return detail::Guarded(L, [&] {
       if (lua_type(L, 2) != LUA_TSTRING) return 0;
-      name = lua_tostring(L, 2);
-      found = RegisterReflectedClass(L, name);
-    } catch (const std::exception& e) {
-      err = e.what();
-      failed = true;
-    }
-    if (failed) {
-      lua_pushlstring(L, err.data(), err.size());
-      std::string().swap(err);
-      return lua_error(L);
-    }
-    if (!found) return 0;
-    lua_getglobal(L, ("Cs_" + name).c_str());
-    lua_pushvalue(L, 2);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, 1);
-    return 1;
+      const std::string name = lua_tostring(L, 2);
+      if (!RegisterReflectedClass(L, name)) return 0;
+      lua_getglobal(L, ("Cs_" + name).c_str());
+      lua_pushvalue(L, 2);
+      lua_pushvalue(L, -2);
+      lua_rawset(L, 1);
+      return 1;
+    });
   }, 0);
   lua_setfield(L, -2, "__index");
   // Cs is its own metatable, so `Cs.__index` is its only member.

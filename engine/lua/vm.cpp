@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/lua/boundary.h"
 #include "engine/lua/vm_impl.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
@@ -70,6 +71,9 @@ int HostLog(lua_State* L) {
   return 0;
 }
 
+// What the traceback handler puts between the message and the stack.
+constexpr const char* kTracebackMark = "\nstack traceback:\n";
+
 int Traceback(lua_State* L) {
   const char* msg = lua_tostring(L, 1);
   if (!msg) return 1;  // non-string error objects travel unchanged
@@ -96,22 +100,13 @@ int Loader(lua_State* L) {
   std::string file = ModuleToFile(luaL_checkstring(L, 1));
   LuaVm* vm = LuaVm::From(L);
   std::optional<LuaBytes> bytes;
-  std::string err;
-  bool failed = false;
-  try {
-    LuaFileSource* src = LuaFileSource::Instance();
-    if (src) {
+  detail::Guarded(L, [&] {
+    if (LuaFileSource* src = LuaFileSource::Instance()) {
       src->vm = vm;
       bytes = src->ReadFile(file);
     }
-  } catch (const std::exception& e) {
-    err = e.what();
-    failed = true;
-  }
-  if (failed) {
-    lua_pushlstring(L, err.data(), err.size());
-    return lua_error(L);
-  }
+    return 0;
+  });
   if (!bytes) {
     lua_pushfstring(L, "\n\tno file '%s' in the Lua file source", file.c_str());
     return 1;
@@ -299,7 +294,7 @@ void LuaVm::SafePoint() {
 }
 
 int LuaVm::PushHandler() {
-  if (!L_ || depth_ > 0) return 0;
+  if (!L_ || pcalls_ > 0) return 0;
   lua_rawgeti(L_, LUA_REGISTRYINDEX, impl_->traceback_ref);
   return lua_gettop(L_);
 }
@@ -310,19 +305,25 @@ void LuaVm::PCall(int nargs, int nresults, int given_handler) {
   SafePoint();
   CallDepth depth(*this);
   int handler = given_handler > 0 ? given_handler : 0;
-  const bool own = given_handler < 0 && depth_ == 1;
+  // The outermost protected call adds the traceback, whatever host calls (DoString, Update...)
+  // opened a call depth around it; nested ones leave the message for the outer handler.
+  const bool own = given_handler < 0 && pcalls_ == 0;
   if (own) {
     const int fn = lua_gettop(L_) - nargs;
     lua_rawgeti(L_, LUA_REGISTRYINDEX, impl_->traceback_ref);
     lua_insert(L_, fn);
     handler = fn;
   }
+  const bool traced = handler != 0 && pcalls_ == 0;
+  ++pcalls_;
   const int rc = lua_pcall(L_, nargs, nresults, handler);
+  --pcalls_;
   if (own) lua_remove(L_, handler);
   if (rc != 0) {
     std::string msg = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "(error object is not a string)";
     lua_pop(L_, 1);
-    throw LuaError(msg);
+    const size_t stack = traced ? msg.rfind(kTracebackMark) : std::string::npos;
+    throw LuaError(msg, stack);
   }
 }
 

@@ -14,10 +14,16 @@ struct lua_State;
 
 namespace engine::lua {
 
-// A script error reaching host code (message as Lua gives it, with traceback).
+// A script error reaching host code: what() is the message as Lua gives it followed by the Lua
+// traceback when the error came through the outermost host->Lua call; message() is the message alone.
 class LuaError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit LuaError(const std::string& text, size_t message_size = std::string::npos)
+      : std::runtime_error(text), message_size_(message_size) {}
+  std::string message() const { return std::string(what()).substr(0, message_size_); }
+
+ private:
+  size_t message_size_;
 };
 
 enum class LogLevel { Info, Warning, Error };
@@ -104,6 +110,7 @@ class LuaVm {
   std::shared_ptr<detail::VmShared> shared_;
   std::unique_ptr<Impl> impl_;
   int depth_ = 0;
+  int pcalls_ = 0;  // protected calls running; the outermost carries the traceback handler
   bool close_pending_ = false;
   void CloseNow();
 };

@@ -44,7 +44,7 @@ class ExportsTest : public testing::Test {
     try {
       vm.DoString(code);
     } catch (const LuaError& e) {
-      return e.what();
+      return e.message();
     }
     ADD_FAILURE() << "no error from: " << code;
     return {};

@@ -27,7 +27,7 @@ class BindingTest : public testing::Test {
     try {
       vm.DoString(code);
     } catch (const LuaError& e) {
-      return e.what();
+      return e.message();
     }
     ADD_FAILURE() << "no error from: " << code;
     return {};
@@ -110,6 +110,32 @@ TEST_F(BindingTest, HostExceptionsBecomeLuaErrorsAndLeaveTheStackClean) {
   EXPECT_EQ(Eval("select(2, pcall(t.Fail, t))"), "host failure");
   EXPECT_THAT(Error("return t.broken"), HasSubstr("getter failure"));
   EXPECT_EQ(lua_gettop(vm.L()), 0);
+}
+
+// Hand-written members fail through the same boundary: argument errors keep their position
+// (counted from the top when negative) and the caller's line, script errors their text, and the
+// stack stays balanced.
+TEST_F(BindingTest, ManualMemberFailuresNameTheirArgument) {
+  r.Reopen<test::Thing>()
+      .Manual("Second", [](ManualCall& c) { throw ArgError(2, "second is wrong"); }, true)
+      .Manual("Last", [](ManualCall& c) { c.Vint(-1); }, true)
+      .Manual("Typed", [](ManualCall& c) { c.TypeError(3, "table"); }, true)
+      .Manual("Plain", [](ManualCall& c) { throw ScriptError("Plain: bytes expected"); }, true)
+      .Manual("Host", [](ManualCall& c) { throw std::runtime_error("host says no"); }, true);
+  const struct {
+    const char* code;
+    const char* text;
+  } cases[] = {
+      {"Test.Thing.Second(1, 2)", "(string):1: bad argument #2 to 'Second' (second is wrong)"},
+      {"Test.Thing.Last(1, 2, 'x')", "(string):1: bad argument #3 to 'Last' (number expected, got string)"},
+      {"Test.Thing.Typed(1, 2, 3)", "(string):1: bad argument #3 to 'Typed' (table expected, got number)"},
+      {"Test.Thing.Plain()", "Plain: bytes expected"},
+      {"Test.Thing.Host()", "(string):1: bad argument #1 to 'Host' (host says no)"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(Error(c.code), c.text) << c.code;
+    EXPECT_EQ(lua_gettop(vm.L()), 0) << c.code;
+  }
 }
 
 TEST_F(BindingTest, MostDerivedClassBasesAndOneUserdataPerObject) {
@@ -272,6 +298,10 @@ TEST_F(BindingTest, DelegatesFromLuaFunctions) {
   EXPECT_EQ(both.Removed(fcb).size(), 1u);
   EXPECT_EQ(both.Removed(LuaCallback()).size(), 2u);
   EXPECT_EQ(both.Removed(t.action).size(), 1u);  // removing a delegate by identity
+  // A native delegate comes out of a combined one too, whichever side it was on.
+  Delegate<void(int)> native([](int) {});
+  EXPECT_EQ(t.action.Combined(native).Removed(native).size(), 1u);
+  EXPECT_EQ(native.Combined(t.action).Removed(native).Removed(t.action).size(), 0u);
   DelegateFactory::Clear();
 }
 

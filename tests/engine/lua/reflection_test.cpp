@@ -66,7 +66,7 @@ class ReflectionTest : public testing::Test {
     try {
       vm.DoString(code);
     } catch (const LuaError& e) {
-      return e.what();
+      return e.message();
     }
     ADD_FAILURE() << "no error from: " << code;
     return {};

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <lua.hpp>
@@ -51,7 +52,10 @@ TEST(LuaVm, PrintGoesToTheLogAndDottedCallsAreRaw) {
 
 class TempDir {
  public:
-  TempDir() : path(std::filesystem::temp_directory_path() / ("fh_lua_" + std::to_string(::getpid()))) {
+  TempDir()
+      : path(std::filesystem::temp_directory_path() /
+             ("fh_lua_" + std::to_string(::getpid()) + "_" +
+              testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::create_directories(path / "net");
   }
   ~TempDir() { std::filesystem::remove_all(path); }
@@ -105,6 +109,45 @@ TEST(LuaVm, RoutinesWaitForTimeFramesAndTheEndOfTheFrame) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], HasSubstr("in routine"));
   EXPECT_EQ(vm.RoutineCount(), 0u);
+}
+
+// An error two calls deep, reached through each host entry point, carries the Lua stack.
+TEST(LuaVm, ScriptErrorsReachTheHostWithTheirTraceback) {
+  TempDir dir;
+  const std::string script =
+      "local function inner() error('boom-inner') end\n"
+      "local function outer() inner() end\n"
+      "function lua_load() outer() end\n"
+      "function Update() outer() end\n";
+  dir.Write("Main.lua", script + "if fail_on_load then outer() end\n");
+  LuaFileSource src;
+  src.searchPaths = {dir.path.string()};
+  const struct {
+    const char* path;
+    std::function<void(LuaVm&)> run;
+  } cases[] = {
+      {"DoString", [&](LuaVm& vm) { vm.DoString(script + "outer()", "@Main.lua"); }},
+      {"DoFile", [](LuaVm& vm) { vm.DoString("fail_on_load = true"); vm.DoFile("Main.lua"); }},
+      {"CallFunction", [](LuaVm& vm) { vm.DoFile("Main.lua"); vm.CallFunction("lua_load"); }},
+      {"Update", [](LuaVm& vm) { vm.DoFile("Main.lua"); vm.Update(0.1f, 0.1f); }},
+      {"callback", [](LuaVm& vm) { vm.DoFile("Main.lua"); vm.GetFunction("lua_load").Call(); }},
+  };
+  for (auto& c : cases) {
+    LuaVm vm;
+    try {
+      c.run(vm);
+      ADD_FAILURE() << c.path << ": no error";
+    } catch (const LuaError& e) {
+      EXPECT_EQ(e.message(), "Main.lua:1: boom-inner") << c.path;
+      EXPECT_THAT(e.what(), HasSubstr("boom-inner\nstack traceback:\n")) << c.path;
+      EXPECT_THAT(e.what(), HasSubstr("in function 'outer'")) << c.path;
+    }
+  }
+  // Inside a script, pcall still sees the bare message.
+  LuaVm vm;
+  vm.DoFile("Main.lua");
+  auto res = vm.DoString("return select(2, pcall(lua_load))");
+  EXPECT_EQ(*res.at(0).get_if<std::string>(), "Main.lua:1: boom-inner");
 }
 
 TEST(LuaVm, FrameDriverCallsDefinedGlobalsOnly) {
