@@ -361,12 +361,12 @@ void Codec::PushValue(const MessageTable& m, const FieldTable& f, Reader& r, int
       break;
   }
   switch (f.kind) {
+    // A number wider than its member is cut to the member's width, as protobuf's parsers do.
     case Kind::kInt32:
     case Kind::kEnum: {
-      const auto s = static_cast<int64_t>(v);
-      if (s < INT32_MIN || s > INT32_MAX) Fail(op, m, &f, 0, "value out of range");
+      const auto s = static_cast<int32_t>(static_cast<uint32_t>(v));
       if (f.kind == Kind::kEnum && options_.enum_as_name) {
-        if (const auto* ev = f.enum_type->FindValueByNumber(static_cast<int>(s))) {
+        if (const auto* ev = f.enum_type->FindValueByNumber(s)) {
           lua_pushlstring(L_, ev->name().data(), ev->name().size());
           return;
         }
@@ -374,12 +374,8 @@ void Codec::PushValue(const MessageTable& m, const FieldTable& f, Reader& r, int
       lua_pushnumber(L_, static_cast<lua_Number>(s));
       return;
     }
-    case Kind::kUInt32:
-      if (v > UINT32_MAX) Fail(op, m, &f, 0, "value out of range");
-      lua_pushnumber(L_, static_cast<lua_Number>(v));
-      return;
+    case Kind::kUInt32: lua_pushnumber(L_, static_cast<lua_Number>(static_cast<uint32_t>(v))); return;
     case Kind::kSInt32: {
-      if (v > UINT32_MAX) Fail(op, m, &f, 0, "value out of range");
       const auto z = static_cast<uint32_t>(v);
       lua_pushnumber(L_, static_cast<lua_Number>(static_cast<int32_t>((z >> 1) ^ (0u - (z & 1)))));
       return;

@@ -101,12 +101,17 @@ struct Reader {
   bool Done() const { return p >= end; }
   size_t Left() const { return static_cast<size_t>(end - p); }
 
+  // At most ten bytes, as protobuf's parsers read them: bits of the tenth byte beyond the 64th
+  // are dropped, and only an eleventh byte makes the number malformed.
   bool Varint(uint64_t& v) {
+    if (p < end && *p < 0x80) {
+      v = *p++;
+      return true;
+    }
     uint64_t r = 0;
     for (int shift = 0; shift < 70; shift += 7) {
       if (p >= end) return false;
       const uint8_t b = *p++;
-      if (shift == 63 && b > 1) return false;  // more than 64 bits
       r |= static_cast<uint64_t>(b & 0x7f) << shift;
       if (b < 0x80) {
         v = r;

@@ -114,15 +114,25 @@ TEST_F(PbTest, EncodesTheCatalogueExamples) {
   }
 }
 
+// The test schema as libprotobuf sees it, for dynamic records.
+struct LibprotobufSchema {
+  gp::SimpleDescriptorDatabase db;
+  gp::DescriptorPool pool{&db};
+  gp::DynamicMessageFactory factory{&pool};
+
+  LibprotobufSchema() {
+    gp::FileDescriptorSet set;
+    EXPECT_TRUE(set.ParseFromString(ReadFile(PBTEST_DESC)));
+    for (const auto& f : set.file()) db.Add(f);
+  }
+};
+
 // Where the rules agree with plain proto2 (every required member given, optional ones away from their
 // default), the bytes must be libprotobuf's own.
 TEST_F(PbTest, MatchesLibprotobufSerialization) {
-  gp::FileDescriptorSet set;
-  ASSERT_TRUE(set.ParseFromString(ReadFile(PBTEST_DESC)));
-  gp::SimpleDescriptorDatabase db;
-  for (const auto& f : set.file()) db.Add(f);
-  gp::DescriptorPool pool(&db);
-  gp::DynamicMessageFactory factory(&pool);
+  LibprotobufSchema lib;
+  gp::DescriptorPool& pool = lib.pool;
+  gp::DynamicMessageFactory& factory = lib.factory;
 
   struct Case {
     std::string type;
@@ -169,6 +179,85 @@ TEST_F(PbTest, MatchesLibprotobufSerialization) {
               Hex(bytes))
         << c.type;
   }
+}
+
+// Integer members read the way libprotobuf reads them: up to ten bytes per number, the bits beyond
+// 64 dropped, and a number wider than its member cut to the member's width (a protobuf peer's
+// message must not fail over one member). An eleventh byte stays malformed.
+TEST_F(PbTest, ReadsOversizedNumbersAsLibprotobufDoes) {
+  LibprotobufSchema lib;
+  struct Case {
+    const char* type;
+    const char* member;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"pbtest.allTypes", "i32", "08 85 80 80 80 10"},                    // 2^32 + 5
+      {"pbtest.allTypes", "i32", "08 80 80 80 80 08"},                    // 2^31
+      {"pbtest.allTypes", "i32", "08 FF FF FF FF 7F"},                    // 2^35 - 1
+      {"pbtest.allTypes", "i32", "08 FF FF FF FF FF FF FF FF FF 7F"},     // tenth byte above 1
+      {"pbtest.allTypes", "i32", "08 85 80 80 80 80 80 80 80 80 02"},     // only bit 64 beyond 5
+      {"pbtest.allTypes", "u32", "18 87 80 80 80 10"},
+      {"pbtest.allTypes", "u32", "18 FF FF FF FF FF FF FF FF FF 01"},
+      {"pbtest.allTypes", "s32", "28 FF FF FF FF 7F"},
+      {"pbtest.allTypes", "s32", "28 83 80 80 80 30"},
+      {"pbtest.allTypes", "i64", "10 FF FF FF FF FF FF FF FF FF 7F"},
+      {"pbtest.allTypes", "i64", "10 80 80 80 80 80 80 80 80 80 03"},
+      {"pbtest.allTypes", "u64", "20 FF FF FF FF FF FF FF FF FF 7E"},
+      {"pbtest.allTypes", "s64", "30 FE FF FF FF FF FF FF FF FF 7F"},
+      {"pbtest.allTypes", "b", "68 80 80 80 80 10"},
+      {"pbtest.allTypes", "b", "68 80 80 80 80 80 80 80 80 80 02"},       // nothing left below bit 64
+      {"pbtest.allTypes", "colour", "80 01 82 80 80 80 10"},              // GREEN + 2^32
+      {"pbtest.changeWeapon", "gunType", "08 80 80 80 80 80 01"},
+      {"pbtest.GetKilledFishIdsIM", "fishIds", "0A 07 85 80 80 80 10 7F 01 08 FF FF FF FF 1F"},
+      {"pbtest.allTypes", "i32", "08 FF FF FF FF FF FF FF FF FF FF 01"},  // eleven bytes
+      {"pbtest.allTypes", "u64", "20 80 80 80 80 80 80 80 80 80 80 00"},
+      {"pbtest.allTypes", "colours", "8A 01 0B FF FF FF FF FF FF FF FF FF FF 01"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const char* h = c.hex; *h; h += h[2] ? 3 : 2)
+      bytes.push_back(static_cast<char>(std::stoi(std::string(h, 2), nullptr, 16)));
+    const gp::Descriptor* d = lib.pool.FindMessageTypeByName(c.type);
+    ASSERT_NE(d, nullptr) << c.type;
+    std::unique_ptr<gp::Message> msg(lib.factory.GetPrototype(d)->New());
+    std::string expected = "error";
+    if (msg->ParsePartialFromString(bytes)) {
+      const gp::FieldDescriptor* f = d->FindFieldByName(c.member);
+      const gp::Reflection* r = msg->GetReflection();
+      expected.clear();
+      const int n = f->is_repeated() ? r->FieldSize(*msg, f) : 1;
+      for (int i = 0; i < n; ++i) {
+        const bool rep = f->is_repeated();
+        if (i) expected += ",";
+        switch (f->cpp_type()) {
+          case gp::FieldDescriptor::CPPTYPE_INT32:
+            expected += std::to_string(rep ? r->GetRepeatedInt32(*msg, f, i) : r->GetInt32(*msg, f));
+            break;
+          case gp::FieldDescriptor::CPPTYPE_UINT32: expected += std::to_string(r->GetUInt32(*msg, f)); break;
+          case gp::FieldDescriptor::CPPTYPE_INT64: expected += std::to_string(r->GetInt64(*msg, f)); break;
+          case gp::FieldDescriptor::CPPTYPE_UINT64: expected += std::to_string(r->GetUInt64(*msg, f)); break;
+          case gp::FieldDescriptor::CPPTYPE_BOOL: expected += r->GetBool(*msg, f) ? "true" : "false"; break;
+          case gp::FieldDescriptor::CPPTYPE_ENUM:
+            expected += std::to_string(rep ? r->GetRepeatedEnumValue(*msg, f, i) : r->GetEnumValue(*msg, f));
+            break;
+          default: FAIL() << c.member;
+        }
+      }
+    }
+    lua_pushlstring(L_, bytes.data(), bytes.size());
+    lua_setglobal(L_, "BYTES");
+    const std::string got = Eval(std::string("(function() local ok, t = pcall(pb.decode, '") + c.type +
+                                 "', BYTES) if not ok then return 'error' end"
+                                 " local function s(v) return type(v) == 'string' and (v:gsub('^#', '')) or exact(v) end"
+                                 " local v = t['" + c.member + "'] if type(v) ~= 'table' then return s(v) end"
+                                 " local out = {} for i, e in ipairs(v) do out[i] = s(e) end return table.concat(out, ',')"
+                                 " end)()");
+    EXPECT_EQ(got, expected) << c.type << "." << c.member << " " << c.hex;
+  }
+  EXPECT_NE(Eval("err(pb.decode, 'pbtest.allTypes', unhex('08 FF FF FF FF FF FF FF FF FF FF 01'))")
+                .find("pbtest.allTypes.i32: truncated or malformed input"),
+            std::string::npos);
 }
 
 TEST_F(PbTest, DecodesValuesAndDefaults) {
@@ -285,7 +374,6 @@ TEST_F(PbTest, BadValuesRaiseErrorsNamingTheMemberButNotTheValue) {
       {"pb.decode('pbtest.changeWeapon', unhex('08'))", "pb.decode: pbtest.changeWeapon.gunType: truncated"},
       {"pb.decode('pbtest.changeWeapon', unhex('08 80 80 80 80 80 80 80 80 80 80 01'))",
        "pbtest.changeWeapon.gunType: truncated or malformed input"},
-      {"pb.decode('pbtest.changeWeapon', unhex('08 80 80 80 80 80 01'))", "pbtest.changeWeapon.gunType: value out of range"},
       {"pb.decode('pbtest.changeHeadUrl', unhex('0A 05 61'))", "pbtest.changeHeadUrl.headUrl: truncated input"},
       {"pb.decode('pbtest.roomInfo', unhex('32 05 08'))", "pb.decode: pbtest.roomInfo.bonus: truncated input"},
       {"pb.decode('pbtest.roomInfo', unhex('32 01 08'))", "pb.decode: pbtest.rewardInfo.item_type: truncated"},
