@@ -1,6 +1,8 @@
-// Messages per second through the Lua "pb" module, beside the protoc-generated C++ parse and serialize
-// of the same messages and beside a reflection module (DynamicMessage plus a reflection walk between
-// the record and a Lua table). A summary prints the ratios at the end.
+// Messages per second through the Lua "pb" module, beside a loop that builds the same Lua table with
+// the plain C API from values already in memory (the anchor: any decoder that hands out Lua tables
+// pays for them), beside the protoc-generated C++ parse and serialize of the same messages and beside
+// a reflection module (DynamicMessage plus a reflection walk between the record and a Lua table).
+// A summary prints the ratios at the end, the verdict against the plain table loop.
 
 #include "engine/lua/pb/pb.h"
 
@@ -13,6 +15,8 @@
 #include <google/protobuf/descriptor_database.h>
 #include <google/protobuf/dynamic_message.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -179,6 +185,72 @@ void FromLua(lua_State* L, int idx, gp::Message& m) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The anchor: a decoded table copied out into plain C++ values once, then built again with
+// lua_createtable, lua_pushlstring / lua_pushnumber / lua_pushboolean and raw sets, member by
+// member and element by element: the least any decoder returning this table must do.
+
+struct PlainValue {
+  int type = LUA_TNIL;
+  double number = 0;
+  bool boolean = false;
+  std::string text;
+  std::vector<PlainValue> list;
+  std::vector<std::pair<std::string, PlainValue>> members;
+};
+
+PlainValue Snapshot(lua_State* L, int idx) {
+  PlainValue v;
+  v.type = lua_type(L, idx);
+  switch (v.type) {
+    case LUA_TNUMBER: v.number = lua_tonumber(L, idx); break;
+    case LUA_TBOOLEAN: v.boolean = lua_toboolean(L, idx) != 0; break;
+    case LUA_TSTRING: {
+      size_t n;
+      const char* s = lua_tolstring(L, idx, &n);
+      v.text.assign(s, n);
+      break;
+    }
+    case LUA_TTABLE: {
+      const int n = static_cast<int>(lua_objlen(L, idx));
+      for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, idx, i);
+        v.list.push_back(Snapshot(L, lua_gettop(L)));
+        lua_pop(L, 1);
+      }
+      lua_pushnil(L);
+      while (lua_next(L, idx) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) v.members.emplace_back(lua_tostring(L, -2), Snapshot(L, lua_gettop(L)));
+        lua_pop(L, 1);
+      }
+      break;
+    }
+    default: break;
+  }
+  return v;
+}
+
+void BuildPlain(lua_State* L, const PlainValue& v) {
+  switch (v.type) {
+    case LUA_TNUMBER: lua_pushnumber(L, v.number); return;
+    case LUA_TBOOLEAN: lua_pushboolean(L, v.boolean); return;
+    case LUA_TSTRING: lua_pushlstring(L, v.text.data(), v.text.size()); return;
+    case LUA_TTABLE: break;
+    default: lua_pushnil(L); return;
+  }
+  lua_createtable(L, static_cast<int>(v.list.size()), static_cast<int>(v.members.size()));
+  for (size_t i = 0; i < v.list.size(); ++i) {
+    BuildPlain(L, v.list[i]);
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  for (const auto& [key, value] : v.members) {
+    lua_pushlstring(L, key.data(), key.size());
+    BuildPlain(L, value);
+    lua_rawset(L, -3);
+  }
+}
+
+
+// ---------------------------------------------------------------------------------------------
 
 std::string ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -191,6 +263,7 @@ struct Sample {
   std::string payload;
   int name_ref = 0, payload_ref = 0, table_ref = 0;
   const gp::Descriptor* dynamic_type = nullptr;
+  PlainValue plain;
 };
 
 struct World {
@@ -240,6 +313,7 @@ struct World {
       lua_rawgeti(L, LUA_REGISTRYINDEX, s.name_ref);
       lua_rawgeti(L, LUA_REGISTRYINDEX, s.payload_ref);
       lua_call(L, 2, 1);
+      s.plain = Snapshot(L, lua_gettop(L));
       s.table_ref = luaL_ref(L, LUA_REGISTRYINDEX);
       // pb must give back libprotobuf's bytes, or the comparison means nothing.
       if (PbEncode(s) != s.payload) {
@@ -299,6 +373,20 @@ void BM_PbDecode(benchmark::State& state) {
   state.SetLabel(s.name);
 }
 
+void BM_PlainTable(benchmark::State& state) {
+  World& w = W();
+  Sample& s = w.samples[state.range(0)];
+  lua_State* L = w.L;
+  for (auto _ : state) {
+    BuildPlain(L, s.plain);
+    benchmark::DoNotOptimize(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(s.name);
+}
+
+
 void BM_GeneratedSerialize(benchmark::State& state) {
   Sample& s = W().samples[state.range(0)];
   std::string out;
@@ -356,12 +444,57 @@ void BM_ReflectionDecode(benchmark::State& state) {
   state.SetLabel(s.name);
 }
 
+BENCHMARK(BM_PlainTable)->DenseRange(0, 2);
 BENCHMARK(BM_PbEncode)->DenseRange(0, 2);
 BENCHMARK(BM_GeneratedSerialize)->DenseRange(0, 2);
 BENCHMARK(BM_ReflectionEncode)->DenseRange(0, 2);
 BENCHMARK(BM_PbDecode)->DenseRange(0, 2);
 BENCHMARK(BM_GeneratedParse)->DenseRange(0, 2);
 BENCHMARK(BM_ReflectionDecode)->DenseRange(0, 2);
+
+// The verdict: decode, encode and the plain table loop of one sample taken in turn, round after
+// round, so that load from other work on the machine and the collector's state fall on all three
+// alike; the median of each over the rounds.
+struct Paired {
+  double decode = 0, encode = 0, table = 0;
+};
+
+Paired Interleaved(Sample& s, int rounds) {
+  World& w = W();
+  lua_State* L = w.L;
+  auto time = [](auto&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  };
+  std::vector<double> dec, enc, tab;
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  for (int i = 0; i < rounds; ++i) {
+    dec.push_back(time([&] {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, w.decode_ref);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, s.name_ref);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, s.payload_ref);
+      lua_call(L, 2, 1);
+      lua_pop(L, 1);
+    }));
+    tab.push_back(time([&] {
+      BuildPlain(L, s.plain);
+      lua_pop(L, 1);
+    }));
+    enc.push_back(time([&] {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, w.encode_ref);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, s.name_ref);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, s.table_ref);
+      lua_call(L, 2, 1);
+      lua_pop(L, 1);
+    }));
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(dec), median(enc), median(tab)};
+}
 
 // Keeps each run's time per message so the summary can put the three paths side by side.
 class Collect : public benchmark::ConsoleReporter {
@@ -385,17 +518,29 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const char* labels[] = {"getPlayerInfoResult (41 members)", "joinRoomResult (100 fish lines)", "heartbead (empty)"};
-  std::printf("\n%-34s %-7s %12s %12s %12s %9s %9s\n", "message", "way", "pb msg/s", "C++ msg/s", "refl msg/s",
-              "pb/C++", "refl/pb");
+  std::printf("\n%-34s %-7s %12s %12s %12s %12s %9s %9s %9s\n", "message", "way", "pb msg/s", "table msg/s",
+              "C++ msg/s", "refl msg/s", "pb/table", "pb/C++", "refl/pb");
   for (int i = 0; i < 3; ++i) {
     for (auto [way, pb, cpp, refl] : {std::tuple{"encode", "BM_PbEncode/", "BM_GeneratedSerialize/", "BM_ReflectionEncode/"},
                                       std::tuple{"decode", "BM_PbDecode/", "BM_GeneratedParse/", "BM_ReflectionDecode/"}}) {
       const std::string k = std::to_string(i);
-      const double a = reporter.ns[pb + k], b = reporter.ns[cpp + k], c = reporter.ns[refl + k];
-      if (a <= 0 || b <= 0 || c <= 0) continue;
-      std::printf("%-34s %-7s %12.0f %12.0f %12.0f %9.2f %9.2f\n", labels[i], way, 1e9 / a, 1e9 / b, 1e9 / c, a / b, c / a);
+      const double a = reporter.ns[pb + k], t = reporter.ns["BM_PlainTable/" + k], b = reporter.ns[cpp + k],
+                   c = reporter.ns[refl + k];
+      if (a <= 0 || t <= 0 || b <= 0 || c <= 0) continue;
+      std::printf("%-34s %-7s %12.0f %12.0f %12.0f %12.0f %9.2f %9.2f %9.2f\n", labels[i], way, 1e9 / a, 1e9 / t,
+                  1e9 / b, 1e9 / c, a / t, a / b, c / a);
     }
   }
-  std::printf("(pb/C++: times slower than generated code, target <= 2; refl/pb: times faster than reflection, target >= 2)\n");
+  std::printf("(pb/table: times the plain C API loop building the same table; refl/pb: times faster than reflection)\n");
+  const Paired p = Interleaved(W().samples[1], 201);
+  const double table = p.table, dec = p.decode, enc = p.encode;
+  std::printf("\ntaken in turn, median of 201 rounds: decode %.0f us, encode %.0f us, plain table loop %.0f us\n",
+              dec / 1e3, enc / 1e3, table / 1e3);
+  {
+    std::printf("joinRoomResult, 100 fish lines: decode / plain table loop = %.2f (target <= 1.2) %s\n", dec / table,
+                dec / table <= 1.2 ? "met" : "MISSED");
+    std::printf("joinRoomResult, 100 fish lines: encode / plain table loop = %.2f (target <= 1.5) %s\n", enc / table,
+                enc / table <= 1.5 ? "met" : "MISSED");
+  }
   return 0;
 }

@@ -343,6 +343,58 @@ void Codec::Skip(const MessageTable& m, uint32_t tag, uint32_t wt, Reader& r, in
   }
 }
 
+namespace {
+
+// Steps over one value of wire type `wt`; false on malformed input or a group.
+bool SkipValue(Reader& r, uint32_t wt) {
+  uint64_t v;
+  uint32_t v32;
+  size_t n;
+  switch (wt) {
+    case kVarint: return r.Varint(v);
+    case kFixed64: return r.Fixed64(v);
+    case kFixed32: return r.Fixed32(v32);
+    case kLengthDelimited:
+      if (!r.Length(n)) return false;
+      r.p += n;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// How many elements the list of `f` gets in this body, counted from the element whose value
+// starts at `at` (wire type `wt`): lets the list table be sized once instead of growing. Only a
+// size hint: malformed input ends the count, the decoder reports it.
+size_t Codec::ListLength(Reader r, const FieldTable& f, uint32_t wt) {
+  size_t n = 0;
+  for (;;) {
+    if (wt == kLengthDelimited && f.packable) {
+      size_t len;
+      if (!r.Length(len)) return n;
+      if (f.wire == kFixed32) {
+        n += len / 4;
+      } else if (f.wire == kFixed64) {
+        n += len / 8;
+      } else {
+        for (size_t i = 0; i < len; ++i) n += r.p[i] < 0x80;
+      }
+      r.p += len;
+    } else {
+      ++n;
+      if (!SkipValue(r, wt)) return n;
+    }
+    for (;;) {
+      uint64_t key;
+      if (r.Done() || !r.Varint(key)) return n;
+      wt = static_cast<uint32_t>(key & 7);
+      if ((key >> 3) == f.tag) break;
+      if (!SkipValue(r, wt)) return n;
+    }
+  }
+}
+
 void Codec::PushValue(const MessageTable& m, const FieldTable& f, Reader& r, int depth) {
   const char* op = "pb.decode";
   uint64_t v = 0;
@@ -447,14 +499,14 @@ void Codec::DecodeMessage(const MessageTable& m, Reader r, int depth, int merge_
 
   int list_field = -1;  // the member whose list sits just above the keys, if any
   const int lidx = kidx + 1;
-  auto select_list = [&](const FieldTable& f) {
+  auto select_list = [&](const FieldTable& f, const Reader& at, uint32_t wt) {
     if (list_field == f.index) return;
     lua_settop(L_, kidx);
     lua_rawgeti(L_, kidx, f.index + 1);
     lua_rawget(L_, tidx);
     if (counts[f.index] == 0 && !lua_istable(L_, -1)) {
       lua_pop(L_, 1);
-      lua_createtable(L_, 4, 0);
+      lua_createtable(L_, static_cast<int>(std::min<size_t>(ListLength(at, f, wt), INT32_MAX)), 0);
       lua_rawgeti(L_, kidx, f.index + 1);
       lua_pushvalue(L_, -2);
       lua_rawset(L_, tidx);
@@ -476,7 +528,7 @@ void Codec::DecodeMessage(const MessageTable& m, Reader r, int depth, int merge_
       continue;
     }
     if (f->repeated) {
-      select_list(*f);
+      select_list(*f, r, wt);
       path_[path_size_++] = {f, static_cast<int>(counts[f->index]) + 1};
       if (packed) {
         size_t n;
@@ -500,7 +552,7 @@ void Codec::DecodeMessage(const MessageTable& m, Reader r, int depth, int merge_
       list_field = -1;
     }
     path_[path_size_++] = {f, 0};
-    if (f->kind == Kind::kMessage) {
+    if (f->kind == Kind::kMessage && (merging || counts[f->index] != 0)) {
       // A record that arrives again is merged into the first one.
       lua_rawgeti(L_, kidx, f->index + 1);
       lua_rawget(L_, tidx);

@@ -49,6 +49,7 @@ class Codec {
                    bool skip_default, int depth);
   void DecodeMessage(const MessageTable& m, Reader r, int depth, int merge_index);
   void PushValue(const MessageTable& m, const FieldTable& f, Reader& r, int depth);
+  static size_t ListLength(Reader r, const FieldTable& f, uint32_t wt);
   void Skip(const MessageTable& m, uint32_t tag, uint32_t wt, Reader& r, int depth);
   void PushKeys(const MessageTable& m);
   const MessageTable& Sub(const FieldTable& f);
