@@ -25,6 +25,7 @@
 #include "framework/core/platform_facts.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/resource/resource_manager.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/startup/game_manager.h"
 #include "framework/startup/main_root.h"
 #include "framework/startup/scene_builder.h"
@@ -73,6 +74,7 @@ Host::~Host() {
   // Tear the scene down while the framework's statics still stand.
   runtime_.reset();
   framework::Util::SetBuiltinTextSource(nullptr);
+  framework::SoundManager::BuiltinClip = nullptr;
   builtins_.reset();
   g_builtins = nullptr;
 }
@@ -191,6 +193,7 @@ bool Host::Start() {
   // Scripts, managers and the hand-over hooks.
   InstallScriptExports();
   framework::StartUpCommand::Provide<framework::LuaManager>(framework::ManagerName::Lua);
+  framework::StartUpCommand::Provide<framework::SoundManager>(framework::ManagerName::Sound);
   framework::StartUpCommand::Provide<framework::ResourceManager>(framework::ManagerName::Resource);
   ProvideNetworkManagers();
   framework::StartUpCommand::Provide<framework::GameManager>(framework::ManagerName::Game);
@@ -226,6 +229,9 @@ bool Host::Start() {
     if (!t) return std::nullopt;
     return t->text();
   });
+  framework::SoundManager::BuiltinClip = [](const std::string& path) {
+    return Builtins().Load<engine::res::AudioClip>(path);
+  };
   return BuildFirstScene();
 }
 

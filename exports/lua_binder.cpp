@@ -3,6 +3,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "engine/audio/audio_lua.h"
 #include "engine/core/lua/core_lua.h"
 #include "engine/core/lua/manual_lua.h"
 #include "engine/lua/bind.h"
@@ -17,6 +18,7 @@
 #include "framework/core/core_lua.h"
 #include "framework/lua/lua_calls_lua.h"
 #include "framework/pool/pool_lua.h"
+#include "framework/sound/sound_lua.h"
 #include "framework/startup/startup_lua.h"
 #include "net/net_lua.h"
 #include "framework/resource/resource_lua.h"
@@ -58,6 +60,7 @@ void LuaBinder::Register(Registry& r) {
     core::RegisterColorLua(m);
     engine::res::RegisterResLua(m);                 // assets, bundles
     engine::pool::RegisterSpawnPoolLua(m);          // the pooling library's pool component
+    engine::RegisterAudioSourceLua(m);
   });
   r.SetGroup(engine::meta::Group::app);
   // Skelvarn.
@@ -72,6 +75,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterAppConstLua(m);
     framework::RegisterLuaHelperLua(m);
     framework::RegisterStartupLua(m);          // GameManager, LuaManager
+    framework::RegisterSoundManagerLua(m);
     framework::RegisterResourceManagerLua(m);
     framework::RegisterCryptoPrefsLua(m);
     framework::RegisterByteBufferLua(m);

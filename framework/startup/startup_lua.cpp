@@ -1,5 +1,6 @@
 #include "framework/startup/startup_lua.h"
 
+#include "engine/audio/audio_lua.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/video_player.h"
 #include "engine/lua/bind.h"
@@ -49,11 +50,7 @@ void RegisterStartupSceneTypes(engine::lua::Registry& r) {
       .Field("playOnAwake", &engine::VideoPlayer::playOnAwake)
       .Field("isLooping", &engine::VideoPlayer::isLooping);
   AddableComponent<engine::VideoPlayer>();
-  r.Class<engine::AudioSource>("AudioSource")
-      .Field("mute", &engine::AudioSource::mute)
-      .Field("loop", &engine::AudioSource::loop)
-      .Field("volume", &engine::AudioSource::volume);
-  AddableComponent<engine::AudioSource>();
+  if (!engine::meta::TypeOf<engine::AudioSource>()) engine::RegisterAudioSourceLua(r);
   r.Class<engine::ui::Text>("Text").Field("text", &engine::ui::Text::text);
   AddableComponent<engine::ui::Text>();
 

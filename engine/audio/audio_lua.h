@@ -1,0 +1,12 @@
+#pragma once
+// Script-facing declaration of the audio source (engine module).
+
+namespace engine::lua {
+class Registry;
+}
+
+namespace engine {
+
+void RegisterAudioSourceLua(engine::lua::Registry& r);
+
+}  // namespace engine
