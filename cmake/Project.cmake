@@ -18,21 +18,52 @@ if(FISHHOST_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# fh_library(<name> [SOURCES ...] [DEPS ...] [PUBLIC_DEPS ...])
-# A library of the project, with the repository root as its include root: code includes
-# "engine/core/scene_object.h", "fish/road_string.h" and so on.
+# fh_library(<name> [SOURCES ...] [DEPS ...] [PUBLIC_DEPS ...] [HEADERS ...])
+# A library of the project. Code includes root-relative paths ("engine/core/scene_object.h"), but
+# each library's include root (build/include/<name>) holds only its own headers, as links to the
+# sources, so a file sees exactly the headers of the libraries it links: an include of a layer it
+# does not depend on fails to compile. The headers are the folder's *.h, or the HEADERS listed
+# when two libraries share a folder (list that library first). Generated headers go to
+# FH_INCLUDE_ROOT_<name> (see fh_include_root).
 function(fh_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PUBLIC_DEPS;HEADERS" ${ARGN})
+  fh_include_root(${name} _root)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(_claimed DIRECTORY PROPERTY FH_CLAIMED_HEADERS)
+  if(A_HEADERS)
+    set(_headers ${A_HEADERS})
+    set_property(DIRECTORY APPEND PROPERTY FH_CLAIMED_HEADERS ${A_HEADERS})
+  else()
+    file(GLOB _headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(_claimed)
+      list(REMOVE_ITEM _headers ${_claimed})
+    endif()
+  endif()
+  foreach(_h ${_headers})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_h})
+      message(FATAL_ERROR "${name}: header ${_h} does not exist")
+    endif()
+    if(NOT EXISTS ${_root}/${_rel}/${_h})
+      file(MAKE_DIRECTORY ${_root}/${_rel})
+      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${_h} ${_root}/${_rel}/${_h} SYMBOLIC)
+    endif()
+  endforeach()
   if(A_SOURCES)
     add_library(${name} STATIC ${A_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} PUBLIC ${_root})
     target_compile_options(${name} PRIVATE ${FH_WARNINGS})
     target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} INTERFACE ${_root})
     target_link_libraries(${name} INTERFACE ${A_PUBLIC_DEPS} ${A_DEPS})
   endif()
+endfunction()
+
+# fh_include_root(<name> <var>): the include root of library <name>, where its generated headers
+# are written (at <root>/<folder>/<file>.h).
+function(fh_include_root name var)
+  set(${var} ${PROJECT_BINARY_DIR}/include/${name} PARENT_SCOPE)
 endfunction()
 
 # fh_test(<name> SOURCES ... DEPS ... [LABELS ...])
@@ -73,12 +104,13 @@ function(fh_fuzz name)
   set_property(GLOBAL APPEND PROPERTY FH_FUZZ_LINES "$<TARGET_FILE:${name}> ${A_SEEDS}")
 endfunction()
 
-# fh_subdirs(<dir> ...): adds each listed folder that has a CMakeLists.txt, so a folder joins the
-# build as soon as it holds code.
+# fh_subdirs(<dir> ...): adds each listed folder; a listed folder without a CMakeLists.txt is an
+# error, so a misspelt or moved folder cannot silently drop out of the build.
 macro(fh_subdirs)
   foreach(_d ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_d}/CMakeLists.txt)
-      add_subdirectory(${_d})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_d}/CMakeLists.txt)
+      message(FATAL_ERROR "fh_subdirs: ${CMAKE_CURRENT_SOURCE_DIR}/${_d} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${_d})
   endforeach()
 endmacro()

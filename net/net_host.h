@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 
 namespace net {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 #include "net/net_host.h"
 #include "net/ws_frame.h"
 

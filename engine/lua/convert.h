@@ -18,7 +18,7 @@
 
 #include <lua.hpp>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 #include "engine/lua/vm.h"
 #include "engine/meta/type_info.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 
 struct lua_State;
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 
 namespace engine::meta {
 

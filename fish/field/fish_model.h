@@ -11,7 +11,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/routine.h"
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 #include "fish/field/fish_variant.h"
 #include "fish/line_table.h"
 #include "fish/line_table_load.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 
 namespace framework {
 

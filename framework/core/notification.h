@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 #include "framework/core/config.h"
 
 namespace framework {

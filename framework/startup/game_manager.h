@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/routine.h"
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 #include "framework/core/base.h"
 
 namespace framework {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 
 namespace framework {
 

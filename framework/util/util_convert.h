@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/lua/value.h"
+#include "engine/meta/value.h"
 
 namespace framework::Util {
 

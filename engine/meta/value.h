@@ -18,7 +18,7 @@ namespace engine::meta {
 struct TypeInfo;
 }
 
-#include "engine/lua/ref_cell.h"
+#include "engine/meta/ref_cell.h"
 
 namespace engine::lua {
 
