@@ -25,6 +25,7 @@
 #include "framework/util/util_lua.h"
 #include "framework/util/util_services_lua.h"
 #include "framework/helpers/helpers_lua.h"
+#include "framework/zip/zip_lua.h"
 
 namespace exports {
 
@@ -43,6 +44,7 @@ void LuaBinder::Register(Registry& r) {
     bridges::RegisterNativeLua(m);             // Native
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
     framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
+    framework::RegisterZipHelperLua(m);        // ZipHelper
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);
