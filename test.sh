@@ -7,8 +7,9 @@ cd "$(dirname "$0")"
 ./scripts/setup-deps
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+# Warnings are errors here (a plain cmake build leaves them warnings).
 # shellcheck disable=SC2086
-cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DFISHHOST_WERROR=ON ${CMAKE_ARGS:-} >/dev/null
 if [ -n "${BUILD_ONLY_LABEL:-}" ]; then
   # Build just the test programs that carry this label (the TSan run needs no more); each test
   # program is the target of the same name.

@@ -26,9 +26,11 @@ void RegisterVelmarSDKLua(engine::lua::Registry& r) {
         {"username", &SDKLoginResult::username},     {"sdkUsername", &SDKLoginResult::sdkUsername},
         {"token", &SDKLoginResult::token},           {"sdkUserSex", &SDKLoginResult::sdkUserSex},
         {"sdkUserLogo", &SDKLoginResult::sdkUserLogo}, {"extension", &SDKLoginResult::extension}};
-    for (const auto& [name, f] : texts)
-      cls.Property(name, [f](SDKLoginResult& l) { return Or(l.*f); },
+    for (const auto& text : texts) {
+      auto f = text.second;  // a plain copy: lambdas may not capture a structured binding
+      cls.Property(text.first, [f](SDKLoginResult& l) { return Or(l.*f); },
                    [f](SDKLoginResult& l, std::string v) { l.*f = v; });
+    }
     cls.Field("isSuc", &SDKLoginResult::isSuc);
   }  // the class is complete before the next one is declared
 

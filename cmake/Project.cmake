@@ -1,6 +1,13 @@
 # Helpers shared by every folder: one library per folder, tests, benchmarks and fuzz targets.
 
-set(FH_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+# Warnings are errors for the developers' and CI's builds (./test.sh and .ci/run turn this on);
+# a plain or packager's build only shows them, so a newer compiler's warning never breaks it.
+option(FISHHOST_WERROR "Treat compiler warnings as errors" OFF)
+set(FH_WERROR "")
+if(FISHHOST_WERROR)
+  set(FH_WERROR -Werror)
+endif()
+set(FH_WARNINGS -Wall -Wextra -Wpedantic ${FH_WERROR} -Wno-unused-parameter)
 
 set(FH_SAN_FLAGS "")
 if(FISHHOST_SANITIZE)

@@ -35,7 +35,10 @@ void RegisterManagerLua(engine::lua::Registry& r) {
 void RegisterViewLua(engine::lua::Registry& r) {
   r.Class<View>("View").Base<Base>().Method("OnMessage", [](View& v, Value message) {
     // Scripts pass no message object of their own; an empty message stands in.
-    Message m(std::nullopt, std::move(message));
+    // The body is set after construction: built in one step, GCC 12 at -O3 warns falsely that
+    // the moved value's bytes are freed from the stack.
+    Message m(std::nullopt);
+    m.Body(std::move(message));
     v.OnMessage(m);
   });
 }
