@@ -1,5 +1,6 @@
 #include "app/host_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -39,7 +40,13 @@ bool ParseOptions(const std::vector<std::string>& args, HostOptions* o, std::str
       return true;
     };
     std::string v;
-    if (a == "--content") {
+    if (a == "--help" || a == "-h") {
+      o->help = true;
+      return true;
+    } else if (a == "--version") {
+      o->version = true;
+      return true;
+    } else if (a == "--content") {
       if (!value(&o->content)) return false;
     } else if (a == "--root") {
       if (!value(&o->root)) return false;
@@ -73,5 +80,37 @@ bool ParseOptions(const std::vector<std::string>& args, HostOptions* o, std::str
   }
   return true;
 }
+
+std::string UsageText() {
+  const HostOptions d;
+  const struct {
+    const char* name;
+    const char* meaning;
+    std::string fallback;
+  } rows[] = {
+      {"--content DIR", "package content folder", "the demo package beside the program, <program folder>/../package"},
+      {"--root DIR", "where the host writes: data folder, drive folders, preferences", d.root},
+      {"--platform NAME", "android, windows, osx, ios or unknown", d.platform},
+      {"--frames N", "run N frames, then end", "until the scripts quit, at most 60 seconds"},
+      {"--seconds S", "run S seconds, then end", "until the scripts quit, at most 60 seconds"},
+      {"--fps N", "target frame rate, 1 to 1000", std::to_string(d.fps)},
+      {"--fixed-dt", "every frame exactly 1/fps seconds long", d.fixedDt ? "on" : "off"},
+      {"--settings FILE", "one JSON object of settings", "none"},
+      {"--log-level L", "info, warning or error", d.logLevel},
+      {"--help, -h", "print this text and end", ""},
+      {"--version", "print the version and end", ""},
+  };
+  std::string out = "usage: fishhost [options]\n";
+  for (const auto& r : rows) {
+    std::string line = "  " + std::string(r.name);
+    line.resize(std::max<size_t>(line.size() + 1, 20), ' ');
+    line += r.meaning;
+    if (!r.fallback.empty()) line += " (default: " + r.fallback + ")";
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string VersionText() { return std::string("fishhost ") + FISHHOST_VERSION; }
 
 }  // namespace app

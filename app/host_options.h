@@ -18,9 +18,17 @@ struct HostOptions {
   bool fixedDt = false;
   std::string settings;
   std::string logLevel = "info";
+  bool help = false;     // --help or -h: print the usage text and end
+  bool version = false;  // --version: print the version and end
 };
 
-// Parses the arguments after the program name; false with `error` set on a bad one.
+// Parses the arguments after the program name; false with `error` set on a bad one. Parsing
+// stops at --help, -h or --version.
 bool ParseOptions(const std::vector<std::string>& args, HostOptions* out, std::string* error);
+
+// Every option with its meaning and default, one per line.
+std::string UsageText();
+// "fishhost <version>".
+std::string VersionText();
 
 }  // namespace app

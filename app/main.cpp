@@ -1,5 +1,6 @@
 // fishhost: the headless client host.
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,12 @@ int main(int argc, char** argv) {
   app::HostOptions options;
   std::string error;
   if (!app::ParseOptions(args, &options, &error)) {
-    engine::Log::Error("fishhost: " + error);
+    engine::Log::Error("fishhost: " + error + " (see --help)");
     return 2;
+  }
+  if (options.help || options.version) {
+    std::cout << (options.help ? app::UsageText() : app::VersionText() + "\n");
+    return 0;
   }
   app::Host host(std::move(options));
   if (!host.Start()) return 1;

@@ -2,12 +2,16 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -34,10 +38,7 @@ RunResult RunHost(const std::string& args) {
 class Fishhost : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("fishhost_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = fhtest::MakeUniqueTempDir("fishhost_test");
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string Settings(const std::string& json) {
@@ -92,6 +93,30 @@ TEST_F(Fishhost, FatalStartUpErrorsEndWithOneLineAndAnErrorCode) {
     RunResult r = RunHost(c.args + " --root " + (dir / "run").string() + " --seconds 20");
     EXPECT_EQ(r.exitCode, c.code) << c.args << "\n" << r.log;
     EXPECT_NE(r.log.find(c.line), std::string::npos) << c.args << "\n" << r.log;
+  }
+}
+
+TEST(FishhostCommandLine, HelpVersionAndBadOptions) {
+  struct Case {
+    const char* args;
+    int code;
+    std::vector<std::string> texts;  // each appears in the output
+    bool oneLine;
+  } cases[] = {
+      {"--help", 0, {"usage: fishhost", "--root DIR", "(default: run)", "--log-level L", "--version"}, false},
+      {"-h", 0, {"usage: fishhost", "--platform NAME", "(default: android)"}, false},
+      {"--version", 0, {"fishhost " FISHHOST_VERSION_TEXT}, true},
+      {"--nope", 2, {"unknown option --nope", "see --help"}, true},
+      {"--fps 0", 2, {"--fps needs a number from 1 to 1000", "see --help"}, true},
+      {"--root", 2, {"--root needs a value", "see --help"}, true},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunHost(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << c.args << "\n" << r.log;
+    for (const auto& t : c.texts) EXPECT_NE(r.log.find(t), std::string::npos) << c.args << ": " << t << "\n" << r.log;
+    if (c.oneLine) {
+      EXPECT_EQ(std::count(r.log.begin(), r.log.end(), '\n'), 1) << c.args << "\n" << r.log;
+    }
   }
 }
 

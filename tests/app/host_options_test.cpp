@@ -33,5 +33,58 @@ TEST(HostOptions, RefusesBadValues) {
   }
 }
 
+TEST(HostOptions, HelpAndVersionEndTheParse) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help, version;
+  } cases[] = {
+      {{"--help"}, true, false},
+      {{"-h"}, true, false},
+      {{"--version"}, false, true},
+      {{"--fps", "30", "--help", "--bogus"}, true, false},  // what follows is not read
+  };
+  for (const auto& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_TRUE(ParseOptions(c.args, &o, &error)) << c.args[0] << ": " << error;
+    EXPECT_EQ(o.help, c.help) << c.args[0];
+    EXPECT_EQ(o.version, c.version) << c.args[0];
+  }
+}
+
+TEST(HostOptions, UsageListsEveryOptionWithItsDefault) {
+  const std::string usage = UsageText();
+  struct Case {
+    const char* option;
+    const char* fallback;  // empty: the option has no default
+  } cases[] = {
+      {"--content DIR", "(default: the demo package"}, {"--root DIR", "(default: run)"},
+      {"--platform NAME", "(default: android)"},       {"--frames N", "(default: until the scripts quit"},
+      {"--seconds S", "(default: until the scripts quit"}, {"--fps N", "(default: 45)"},
+      {"--fixed-dt", "(default: off)"},                {"--settings FILE", "(default: none)"},
+      {"--log-level L", "(default: info)"},            {"--help, -h", ""},
+      {"--version", ""},
+  };
+  for (const auto& c : cases) {
+    const size_t at = usage.find("  " + std::string(c.option) + " ");
+    ASSERT_NE(at, std::string::npos) << c.option << "\n" << usage;
+    const std::string line = usage.substr(at, usage.find('\n', at) - at);
+    if (*c.fallback) {
+      EXPECT_NE(line.find(c.fallback), std::string::npos) << line;
+    } else {
+      EXPECT_EQ(line.find("(default"), std::string::npos) << line;
+    }
+  }
+  // Every option that the parser takes is in the text.
+  for (const char* option : {"--content", "--root", "--platform", "--frames", "--seconds", "--fps", "--fixed-dt",
+                             "--settings", "--log-level"}) {
+    HostOptions o;
+    std::string error;
+    ParseOptions({option, "1"}, &o, &error);
+    EXPECT_EQ(error.find("unknown option " + std::string(option)), std::string::npos) << option;
+    EXPECT_NE(usage.find(std::string("  ") + option), std::string::npos) << option;
+  }
+}
+
 }  // namespace
 }  // namespace app
