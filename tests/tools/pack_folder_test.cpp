@@ -9,6 +9,7 @@
 #include "engine/res/bundle.h"
 #include "tests/engine/res/fixtures.h"
 #include "tools/bundle-pack/bundle_writer.h"
+#include "tests/temp_dir.h"
 
 namespace tools::bundle_pack {
 namespace {
@@ -20,9 +21,7 @@ constexpr const char* kKey = "Sk7y!x9Q";
 class PackFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::path(::testing::TempDir()) /
-            ("pack_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
+    base_ = fhtest::MakeUniqueTempDir("pack");
     src_ = base_ / "src";
     out_ = base_ / "out";
   }

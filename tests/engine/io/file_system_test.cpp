@@ -4,7 +4,7 @@
 
 #include "engine/io/file_system.h"
 #include "engine/io/log.h"
-#include "tests/engine/io/temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -18,7 +18,7 @@ class FileSystemTest : public ::testing::Test {
     files = FileSystem(DriveMap(dir.path()));
   }
   void TearDown() override { Log::SetStderrEnabled(true); }
-  testing::TempDir dir;
+  fhtest::TempDir dir;
   FileSystem files;
 };
 

@@ -5,7 +5,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/log.h"
 #include "engine/io/preference_store.h"
-#include "tests/engine/io/temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -18,7 +18,7 @@ class PreferenceStoreTest : public ::testing::Test {
   void TearDown() override { Log::SetStderrEnabled(true); }
   fs::path file() const { return dir.path() / "prefs.json"; }
   void WriteRaw(const std::string& s) { std::ofstream(file(), std::ios::binary) << s; }
-  testing::TempDir dir;
+  fhtest::TempDir dir;
 };
 
 TEST_F(PreferenceStoreTest, TypedValuesSurviveSaveAndReopen) {

@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "engine/lua/vm.h"
+#include "tests/temp_dir.h"
 
 namespace engine::lua {
 namespace {
@@ -52,15 +53,10 @@ TEST(LuaVm, PrintGoesToTheLogAndDottedCallsAreRaw) {
 
 class TempDir {
  public:
-  TempDir()
-      : path(std::filesystem::temp_directory_path() /
-             ("fh_lua_" + std::to_string(::getpid()) + "_" +
-              testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::create_directories(path / "net");
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
+  TempDir() { std::filesystem::create_directories(path / "net"); }
   void Write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
-  std::filesystem::path path;
+  fhtest::TempDir own{"fh_lua"};
+  std::filesystem::path path = own.path();
 };
 
 TEST(LuaVm, FilesComeThroughTheFileSourceAfterTheLoadedHook) {

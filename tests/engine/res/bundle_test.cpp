@@ -7,6 +7,7 @@
 #include "engine/res/res_log.h"
 #include "tests/engine/res/fixtures.h"
 #include "tools/bundle-pack/bundle_writer.h"
+#include "tests/temp_dir.h"
 
 namespace engine::res {
 namespace {
@@ -277,7 +278,8 @@ namespace engine::res {
 namespace {
 
 TEST(BuiltinResources, LoadsByPathWithoutExtensionFromAPlainBundle) {
-  const std::string path = ::testing::TempDir() + "builtin_" + std::to_string(::getpid()) + ".bnd";
+  fhtest::TempDir own("fh_builtin");
+  const std::string path = (own.path() / "builtin.bnd").string();
   BundleWriter w("builtin.bnd");
   w.Add("versionInfo", asset_type::kText, "versionInfo.txt", "3_17");
   w.Add("loadingBgm", asset_type::kAudio, "loadingBgm.wav", test_fixtures::MakeWav(1, 1000, 500));

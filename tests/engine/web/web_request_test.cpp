@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_dir.h"
+
 namespace engine::web {
 namespace {
 
@@ -24,8 +26,8 @@ TEST(WebRequest, LocalUrls) {
 }
 
 TEST(WebRequest, ReadsPackageFilesAndReportsMissingOnes) {
-  auto dir = std::filesystem::temp_directory_path() / "fh_web_test";
-  std::filesystem::create_directories(dir);
+  fhtest::TempDir own("fh_web");
+  const auto& dir = own.path();
   std::ofstream(dir / "a.txt") << "hello";
   auto ok = WebRequest::Get("jar:file://" + dir.string() + "!/assets/a.txt");
   EXPECT_TRUE(ok->isDone());
@@ -35,7 +37,6 @@ TEST(WebRequest, ReadsPackageFilesAndReportsMissingOnes) {
   EXPECT_TRUE(missing->isDone());
   EXPECT_NE(missing->error(), "");
   EXPECT_TRUE(missing->bytes().empty());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "fish/fish_math.h"
 #include "framework/core/platform_facts.h"
 #include "tests/fish/log_capture.h"
+#include "tests/temp_dir.h"
 
 namespace fish {
 namespace {
@@ -185,8 +186,7 @@ struct FileLoad : Field<V> {
   fs::path dir;
   void SetUp() override {
     Field<V>::SetUp();
-    dir = fs::temp_directory_path() / ("fish_field_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    dir = fhtest::MakeUniqueTempDir("fish_field");
     framework::PlatformFacts::SetCurrent(*framework::PlatformFacts::ForProfile("android", dir.string(), dir.string()));
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "fish/field/fish_model.h"
 #include "fish/field/fish_model_lua.h"
 #include "framework/core/platform_facts.h"
+#include "tests/temp_dir.h"
 
 namespace fish {
 namespace {
@@ -29,7 +30,7 @@ struct ModelLua : ::testing::Test {
   engine::lua::LuaVm vm;
   std::vector<FishDataItem> lines{{1, kRoad}, {2, kRoad}};
   int holders = 0;
-  fs::path dir = fs::temp_directory_path() / ("fish_model_lua_" + std::to_string(::getpid()));
+  fs::path dir = fhtest::MakeUniqueTempDir("fish_model_lua");
 
   void SetUp() override {
     engine::lua::Registry r(&vm);

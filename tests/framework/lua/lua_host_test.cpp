@@ -18,6 +18,7 @@
 #include "framework/util/util.h"
 #include "framework/util/util_log.h"
 #include "tools/bundle-pack/bundle_writer.h"
+#include "tests/temp_dir.h"
 
 namespace framework {
 namespace {
@@ -35,8 +36,7 @@ double Num(const Value& v) {
 class LuaHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / "fh_lua_host_test";
-    fs::remove_all(dir);
+    dir = fhtest::MakeUniqueTempDir("fh_lua_host");
     PlatformFacts::SetCurrent(*PlatformFacts::ForProfile("android", (dir / "root").string(), (dir / "pkg").string()));
     data = Util::MapPath(Util::DataPath());
     AppConst::LuaBundleMode = true;

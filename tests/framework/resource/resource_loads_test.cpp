@@ -9,6 +9,7 @@
 #include "engine/res/res_log.h"
 #include "tests/engine/res/fixtures.h"
 #include "tools/bundle-pack/bundle_writer.h"
+#include "tests/temp_dir.h"
 
 namespace framework {
 namespace {
@@ -55,10 +56,7 @@ struct Runner {
 class ResourceLoadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("resloads_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = fhtest::MakeUniqueTempDir("resloads");
     ResourceEnv env;
     env.dataPath = [this] { return root_.string() + "/"; };
     env.ext = ".bnd";

@@ -19,6 +19,7 @@
 #include "framework/resource/resource_manager.h"
 #include "tests/engine/res/fixtures.h"
 #include "tools/bundle-pack/bundle_writer.h"
+#include "tests/temp_dir.h"
 
 namespace framework {
 namespace {
@@ -30,8 +31,7 @@ constexpr const char* kKey = "Sk7y!x9Q";
 class ResourceManagerLua : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("rm_lua_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = fhtest::MakeUniqueTempDir("rm_lua");
     tools::bundle_pack::BundleWriter w("res_component_ui.bnd");
     auto& icon = w.Add("Icon", res::asset_type::kTexture, "Icon.png", test_fixtures::MakePng(2, 2));
     icon.subs.push_back({"Icon", res::asset_type::kSprite, nullptr});

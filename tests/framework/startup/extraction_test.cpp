@@ -10,6 +10,7 @@
 #include "framework/core/platform_facts.h"
 #include "framework/startup/game_manager.h"
 #include "framework/util/util.h"
+#include "tests/temp_dir.h"
 
 namespace framework {
 namespace {
@@ -29,9 +30,7 @@ void Write(const fs::path& p, const std::string& text) {
 class Extraction : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("fh_extract_" + std::string(GetParam()) + "_" +
-                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(dir);
+    dir = fhtest::MakeUniqueTempDir(std::string("fh_extract_") + GetParam());
     content = dir / "content";
     root = dir / "root";
     fs::create_directories(content);

@@ -14,6 +14,7 @@
 #include "framework/startup/game_manager.h"
 #include "framework/util/util.h"
 #include "tools/bundle-pack/bundle_writer.h"
+#include "tests/temp_dir.h"
 
 namespace framework {
 namespace {
@@ -21,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ReloadAssetBundles, DropsTheHeldScriptBundleThenCallsBack) {
-  const fs::path dir = fs::temp_directory_path() / "fh_reload_test";
-  fs::remove_all(dir);
+  fhtest::TempDir own("fh_reload");
+  const fs::path& dir = own.path();
   PlatformFacts::SetCurrent(*PlatformFacts::ForProfile("android", (dir / "root").string(), (dir / "pkg").string()));
   const std::string ext(engine::res::kBundleExtension);
   const fs::path folder = Util::MapPath(Util::DataPath()) / "fishgame/lua";

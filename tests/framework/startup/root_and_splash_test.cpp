@@ -18,6 +18,7 @@
 #include "framework/startup/main_root.h"
 #include "framework/startup/unpack_view.h"
 #include "framework/util/util.h"
+#include "tests/temp_dir.h"
 
 namespace framework {
 namespace {
@@ -71,8 +72,8 @@ TEST(Main, HexTextRoundTrip) {
 }
 
 TEST(Main, DesktopTestModeReadsAndAdvancesTheTestAccount) {
-  auto dir = fs::temp_directory_path() / "fh_main_test";
-  fs::remove_all(dir);
+  fhtest::TempDir own("fh_main");
+  const fs::path& dir = own.path();
   Util::SetDriveRoot(dir.string());
   fs::create_directories(dir / "D");
   std::ofstream(dir / "D/name.txt") << "1000";

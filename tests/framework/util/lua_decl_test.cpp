@@ -10,6 +10,7 @@
 #include "framework/core/platform_facts.h"
 #include "framework/util/util.h"
 #include "framework/util/util_lua.h"
+#include "tests/temp_dir.h"
 
 using namespace framework;
 namespace fs = std::filesystem;
@@ -19,7 +20,7 @@ namespace {
 
 struct LuaDecl : ::testing::Test {
   LuaVm vm;
-  fs::path root;
+  fs::path base, root;
   void SetUp() override {
     engine::lua::Registry r(&vm);
     r.Module("Skelvarn", [](engine::lua::Registry& m) {
@@ -30,13 +31,13 @@ struct LuaDecl : ::testing::Test {
       RegisterLuaHelperLua(m);
       RegisterUtilFilesLua(m);
     });
-    root = fs::temp_directory_path() / ("fh_luadecl_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    base = fhtest::MakeUniqueTempDir("fh_luadecl");
+    root = base / "root";
     PlatformFacts::SetCurrent(*PlatformFacts::ForProfile("android", root.string(), "/c"));
   }
   void TearDown() override {
     PlatformFacts::SetCurrent(*PlatformFacts::ForProfile("android", "./run", "./content"));
-    fs::remove_all(root);
+    fs::remove_all(base);
   }
   std::string Eval(const std::string& expr) {
     auto res = vm.DoString("return tostring(" + expr + ")");

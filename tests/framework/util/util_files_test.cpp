@@ -7,6 +7,7 @@
 #include "framework/core/platform_facts.h"
 #include "framework/util/util.h"
 #include "framework/util/util_log.h"
+#include "tests/temp_dir.h"
 
 using namespace framework;
 namespace fs = std::filesystem;
@@ -17,11 +18,7 @@ struct TempDir : ::testing::Test {
   fs::path dir;
   std::string d;  // with a trailing "/"
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("fh_util_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = fhtest::MakeUniqueTempDir("fh_util");
     d = dir.string() + "/";
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -7,6 +7,7 @@
 #include "framework/core/platform_facts.h"
 #include "framework/util/util.h"
 #include "framework/util/util_log.h"
+#include "tests/temp_dir.h"
 
 using namespace framework;
 namespace fs = std::filesystem;
@@ -16,11 +17,11 @@ namespace {
 
 // An engine log stand-in: records what is written and delivers it to the log event.
 struct LogFixture : ::testing::Test {
-  fs::path root;
+  fs::path base, root;
   std::vector<std::pair<LogType, std::string>> engine;
   void SetUp() override {
-    root = fs::temp_directory_path() / ("fh_log_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    base = fhtest::MakeUniqueTempDir("fh_log");
+    root = base / "root";
     PlatformFacts::SetCurrent(*PlatformFacts::ForProfile("android", root.string(), "/c"));
     fs::create_directories(Util::DataPath());
     Util::SetLogWriter([this](LogType t, const std::string& m) {
@@ -32,7 +33,7 @@ struct LogFixture : ::testing::Test {
     Util::SetLogWriter(nullptr);
     AppInfoCfg::OpenLog = true;
     PlatformFacts::SetCurrent(*PlatformFacts::ForProfile("android", "./run", "./content"));
-    fs::remove_all(root);
+    fs::remove_all(base);
   }
 };
 
