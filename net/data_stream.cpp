@@ -71,7 +71,7 @@ void DataStream::WriteNumber(T v) {
   uint8_t b[sizeof(T)];
   std::memcpy(b, &v, sizeof(T));
   static_assert(std::endian::native == std::endian::little);
-  if (mBEMode) std::reverse(b, b + sizeof(T));
+  if (big_endian_) std::reverse(b, b + sizeof(T));
   WriteBytes(b, sizeof(T));
 }
 
@@ -85,7 +85,7 @@ T DataStream::ReadNumber() {
   uint8_t b[sizeof(T)];
   std::memcpy(b, data_.data() + pos_, sizeof(T));
   pos_ += static_cast<int64_t>(sizeof(T));
-  if (mBEMode) std::reverse(b, b + sizeof(T));
+  if (big_endian_) std::reverse(b, b + sizeof(T));
   T v;
   std::memcpy(&v, b, sizeof(T));
   return v;
@@ -180,7 +180,7 @@ std::string DataStream::ReadStringByLength(int32_t length, bool utf8) {
     if (!zero && field[i] == 0 && field[i + 1] == 0) zero = true;
     if (zero) field[i] = field[i + 1] = 0;
   }
-  if (mBEMode) {
+  if (big_endian_) {
     // Big-endian fields hold UTF-16 units with their bytes swapped; each unit is swapped back
     // so the characters keep their order, and trailing padding and white space go.
     for (size_t i = 0; i + 1 < field.size(); i += 2) std::swap(field[i], field[i + 1]);

@@ -28,8 +28,8 @@ class DataStream {
   explicit DataStream(std::vector<uint8_t>&& bytes);         // fixed size, takes the bytes
 
   void Close();
-  void SetBigEndian(bool on) { mBEMode = on; }
-  bool IsBigEndian() const { return mBEMode; }
+  void SetBigEndian(bool on) { big_endian_ = on; }
+  bool IsBigEndian() const { return big_endian_; }
   std::vector<uint8_t> ToByteArray() const;
   std::span<const uint8_t> View() const { return {data_.data(), data_.size()}; }
   int64_t Seek(int64_t offset, SeekOrigin origin);
@@ -91,7 +91,7 @@ class DataStream {
   int64_t pos_ = 0;
   bool growable_ = true;
   bool closed_ = false;
-  bool mBEMode = false;
+  bool big_endian_ = false;
 };
 
 }  // namespace net

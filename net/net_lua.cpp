@@ -181,11 +181,13 @@ void RegisterDataStream(lua::Registry& r) {
       .Method("SetBigEndian", &S::SetBigEndian)
       .Method("IsBigEndian", &S::IsBigEndian)
       .Method("ToByteArray", [](S& s) { return LuaBytes(s.ToByteArray()); })
+      // 64-bit integers arrive through the checked conversions: a fraction is cut off, a
+      // value outside the type is an argument error.
       .Overloads("Seek",
-                 [](S& s, double off, S::SeekOrigin o) { return static_cast<double>(s.Seek(static_cast<int64_t>(off), o)); },
-                 [](S& s, double off, int32_t o) { return static_cast<double>(s.Seek(static_cast<int64_t>(off), static_cast<S::SeekOrigin>(o))); })
+                 [](S& s, int64_t off, S::SeekOrigin o) { return static_cast<double>(s.Seek(off, o)); },
+                 [](S& s, int64_t off, int32_t o) { return static_cast<double>(s.Seek(off, static_cast<S::SeekOrigin>(o))); })
       .Property("Position", [](S& s) { return static_cast<double>(s.Position()); },
-                [](S& s, double p) { s.SetPosition(static_cast<int64_t>(p)); })
+                [](S& s, int64_t p) { s.SetPosition(p); })
       .Property("Length", [](S& s) { return static_cast<double>(s.Length()); })
       .Overloads("WriteRaw", [](S& s, const LuaBytes& b) { s.WriteRaw(b.data); },
                  [](S& s, const LuaBytes& b, int32_t o, int32_t n) { s.WriteRaw(b.data, o, n); })
@@ -195,10 +197,8 @@ void RegisterDataStream(lua::Registry& r) {
       .Method("WriteSInt16", &S::WriteSInt16)
       .Method("WriteInt32", &S::WriteInt32).Method("WriteUInt32", &S::WriteUInt32)
       .Method("WriteSInt32", &S::WriteSInt32)
-      .Method("WriteLong", [](S& s, double v) { s.WriteLong(static_cast<int64_t>(v)); })
-      .Method("WriteSInt64", [](S& s, double v) { s.WriteSInt64(static_cast<int64_t>(v)); })
-      .Method("WriteInt64", [](S& s, double v) { s.WriteInt64(static_cast<uint64_t>(v)); })
-      .Method("WriteUInt64", [](S& s, double v) { s.WriteUInt64(static_cast<uint64_t>(v)); })
+      .Method("WriteLong", &S::WriteLong).Method("WriteSInt64", &S::WriteSInt64)
+      .Method("WriteInt64", &S::WriteInt64).Method("WriteUInt64", &S::WriteUInt64)
       .Method("WriteFloat", &S::WriteFloat).Method("WriteDouble", &S::WriteDouble)
       .Method("WriteString8", [](S& s, const std::string& t) { s.WriteString8(t); })
       .Method("WriteString16", [](S& s, const std::string& t) { s.WriteString16(t); })

@@ -45,25 +45,27 @@ void SocketHelper::SetWaits(int32_t connect_ms, int32_t send_ms) {
 }
 
 std::shared_ptr<SocketHelper> SocketHelper::CreateSocket(std::string messageType) {
-  std::shared_ptr<SocketHelper> s(new SocketHelper());
+  auto s = New();
   s->MessageType = std::move(messageType);
   std::weak_ptr<SocketHelper> weak = s;
-  Host()->AddCloseEvent(s.get(), [weak] {
+  if (auto host = s->host_.lock()) host->AddCloseEvent(s.get(), [weak] {
     if (auto self = weak.lock()) self->Closed();
   });
   return s;
 }
 
 std::shared_ptr<SocketHelper> SocketHelper::New() {
-  return std::shared_ptr<SocketHelper>(new SocketHelper());
+  std::shared_ptr<SocketHelper> s(new SocketHelper());
+  s->host_ = Host();
+  return s;
 }
 
 SocketHelper::~SocketHelper() {
-  isStopReceive = true;
+  stop_receive_ = true;
   ++gen_;
-  if (socket) ::shutdown(socket->fd, SHUT_RDWR);
+  if (sock_) ::shutdown(sock_->fd, SHUT_RDWR);
   StopThreads();
-  Host()->RemoveUpdateEvent(this);
+  if (auto host = host_.lock()) host->RemoveUpdateEvent(this);
 }
 
 void SocketHelper::SetIp(std::string ip, int32_t p) {
@@ -72,18 +74,18 @@ void SocketHelper::SetIp(std::string ip, int32_t p) {
 }
 
 void SocketHelper::StopThreads() {
-  if (waitThread_.joinable()) waitThread_.join();
-  if (recvThread_.joinable()) recvThread_.join();
+  if (wait_thread_.joinable()) wait_thread_.join();
+  if (recv_thread_.joinable()) recv_thread_.join();
 }
 
 void SocketHelper::Connect(const std::string& address, int32_t p, ConnectCallback onConnect,
                            ConnectCallback onFail) {
   // A client that is still connected starts over: its old threads stop before the new socket.
-  if (socket || waitThread_.joinable() || recvThread_.joinable()) Closed();
-  connectDelegate = std::move(onConnect);
-  connectFailedDelegate = std::move(onFail);
-  connectfail = false;
-  connectsuccess = false;
+  if (sock_ || wait_thread_.joinable() || recv_thread_.joinable()) Closed();
+  on_connect_ = std::move(onConnect);
+  on_connect_failed_ = std::move(onFail);
+  connect_failed_ = false;
+  connect_succeeded_ = false;
 
   in_addr ip{};
   static const std::regex dotted("^[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}$");
@@ -103,10 +105,10 @@ void SocketHelper::Connect(const std::string& address, int32_t p, ConnectCallbac
   ::fcntl(s->fd, F_SETFL, ::fcntl(s->fd, F_GETFL) | O_NONBLOCK);
   int one = 1;
   ::setsockopt(s->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  socket = s;
+  sock_ = s;
 
   std::weak_ptr<SocketHelper> weak = weak_from_this();
-  Host()->AddUpdateEvent(this, [weak] {
+  if (auto host = host_.lock()) host->AddUpdateEvent(this, [weak] {
     if (auto self = weak.lock()) self->Update();
   });
 
@@ -116,11 +118,11 @@ void SocketHelper::Connect(const std::string& address, int32_t p, ConnectCallbac
   sa.sin_addr = ip;
   int rc = ::connect(s->fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   if (rc != 0 && errno != EINPROGRESS) {
-    connectfail = true;  // reported on the next frame, like any failed connect
+    connect_failed_ = true;  // reported on the next frame, like any failed connect
     return;
   }
   const uint64_t gen = ++gen_;
-  waitThread_ = std::thread([this, s, gen] { WaitLoop(s, gen); });
+  wait_thread_ = std::thread([this, s, gen] { WaitLoop(s, gen); });
 }
 
 void SocketHelper::WaitLoop(std::shared_ptr<Sock> s, uint64_t gen) {
@@ -135,34 +137,34 @@ void SocketHelper::WaitLoop(std::shared_ptr<Sock> s, uint64_t gen) {
       socklen_t len = sizeof err;
       ::getsockopt(s->fd, SOL_SOCKET, SO_ERROR, &err, &len);
       if (err == 0 && (pf.revents & POLLOUT)) {
-        connectsuccess = true;  // the client counts as connected from the next frame on
+        connect_succeeded_ = true;  // the client counts as connected from the next frame on
       } else {
-        connectfail = true;
+        connect_failed_ = true;
       }
       return;
     }
     if (rc < 0 && errno != EINTR) {
-      connectfail = true;
+      connect_failed_ = true;
       return;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      connectfail = true;
+      connect_failed_ = true;
       return;
     }
   }
 }
 
 void SocketHelper::ReceiveLoop(std::shared_ptr<Sock> s) {
-  mDataHolder.Reset();
+  data_holder_.Reset();
   std::vector<uint8_t> chunk;
   auto fail = [&](const std::string& why) {
     NetLog(LogLevel::Info, "Failed to clientSocket error." + why);
-    connectfail = true;
+    connect_failed_ = true;
   };
-  while (!isStopReceive) {
+  while (!stop_receive_) {
     pollfd pf{s->fd, POLLIN, 0};
     int rc = ::poll(&pf, 1, 10);
-    if (isStopReceive) return;
+    if (stop_receive_) return;
     if (rc < 0) {
       if (errno == EINTR) continue;
       return fail(std::strerror(errno));
@@ -183,34 +185,34 @@ void SocketHelper::ReceiveLoop(std::shared_ptr<Sock> s) {
     }
     if (n == 0) return fail("the connection was closed by the peer");
     try {
-      mDataHolder.PushData(chunk, static_cast<int32_t>(n));
-      while (!isStopReceive && mDataHolder.IsFinished()) {
-        auto body = mDataHolder.SoketDecryptData();
+      data_holder_.PushData(chunk, static_cast<int32_t>(n));
+      while (!stop_receive_ && data_holder_.IsFinished()) {
+        auto body = data_holder_.SoketDecryptData();
         {
-          std::lock_guard lk(dataQueueMu_);
-          dataQueue.push_back(std::move(body));
+          std::lock_guard lk(data_queue_mu_);
+          data_queue_.push_back(std::move(body));
         }
-        mDataHolder.mRecvData.clear();
-        mDataHolder.RemoveFromHead();
+        data_holder_.mRecvData.clear();
+        data_holder_.RemoveFromHead();
       }
     } catch (const std::exception& e) {
       return fail(e.what());
     }
     // A packet that failed its length or check test can never be handed on: the connection
     // ends instead of growing its buffer behind it.
-    if (mDataHolder.Faulted()) {
-      connectfail = true;
+    if (data_holder_.Faulted()) {
+      connect_failed_ = true;
       return;
     }
   }
 }
 
-bool SocketHelper::isConnect() const { return socket && connected_; }
+bool SocketHelper::isConnect() const { return sock_ && connected_; }
 
 void SocketHelper::LuaSendMessgeData(const DataStream& stream) {
   if (!isConnect()) return;
   auto v = stream.View();
-  sendDataQueue.emplace_back(v.begin(), v.end());
+  send_queue_.emplace_back(v.begin(), v.end());
 }
 
 std::shared_ptr<DataStream> SocketHelper::GetStreamDataFormCSharp(int32_t length) {
@@ -218,26 +220,28 @@ std::shared_ptr<DataStream> SocketHelper::GetStreamDataFormCSharp(int32_t length
   return std::make_shared<DataStream>(std::vector<uint8_t>(static_cast<size_t>(length)));
 }
 
-void SocketHelper::NotifyClientToReceieveData() { Host()->DealMessage(); }
+void SocketHelper::NotifyClientToReceieveData() {
+  if (auto host = host_.lock()) host->DealMessage();
+}
 
 void SocketHelper::ClearReceieveData() {
-  std::lock_guard lk(dataQueueMu_);
-  dataQueue.clear();
+  std::lock_guard lk(data_queue_mu_);
+  data_queue_.clear();
 }
 
 size_t SocketHelper::QueuedPackets() {
-  std::lock_guard lk(dataQueueMu_);
-  return dataQueue.size();
+  std::lock_guard lk(data_queue_mu_);
+  return data_queue_.size();
 }
 
 void SocketHelper::Closed() {
-  isStopReceive = true;
+  stop_receive_ = true;
   ++gen_;
-  if (socket) ::shutdown(socket->fd, SHUT_RDWR);
+  if (sock_) ::shutdown(sock_->fd, SHUT_RDWR);
   StopThreads();
-  socket.reset();
+  sock_.reset();
   connected_ = false;
-  Host()->RemoveUpdateEvent(this);
+  if (auto host = host_.lock()) host->RemoveUpdateEvent(this);
 }
 
 void SocketHelper::ConnectCallBack() { NetLog(LogLevel::Info, "Connect success!"); }
@@ -245,54 +249,56 @@ void SocketHelper::ConnectFailCallBack() { NetLog(LogLevel::Error, "SoketConnect
 
 void SocketHelper::Update() {
   auto keep = shared_from_this();  // a handler may drop the scripts' last reference
+  auto host = host_.lock();
+  if (!host) return;
   // 1. Received packets, one post and one drain each, in arrival order.
   for (;;) {
     {
-      std::lock_guard lk(dataQueueMu_);
-      if (dataQueue.empty()) break;
-      auto stream = std::make_shared<DataStream>(std::move(dataQueue.front()));
-      dataQueue.pop_front();
+      std::lock_guard lk(data_queue_mu_);
+      if (data_queue_.empty()) break;
+      auto stream = std::make_shared<DataStream>(std::move(data_queue_.front()));
+      data_queue_.pop_front();
       uint16_t mainCommand = stream->ReadInt16();
       uint16_t subCommand = stream->ReadInt16();
-      Host()->Post(MessageType, ValueList{Value(mainCommand), Value(subCommand),
+      host->Post(MessageType, ValueList{Value(mainCommand), Value(subCommand),
                                           Value(HostObject::Of(stream))});
     }
-    Host()->DealMessage();
+    host->DealMessage();
   }
   // 2. At most three packets leave per frame.
-  for (int i = 0; i < 3 && !sendDataQueue.empty(); ++i) SendOne();
+  for (int i = 0; i < 3 && !send_queue_.empty(); ++i) SendOne();
   // 3. Failure.
-  if (connectfail.exchange(false)) {
-    connectDelegate = nullptr;
-    auto cb = std::move(connectFailedDelegate);
-    connectFailedDelegate = nullptr;
+  if (connect_failed_.exchange(false)) {
+    on_connect_ = nullptr;
+    auto cb = std::move(on_connect_failed_);
+    on_connect_failed_ = nullptr;
     if (cb) cb();
     Closed();
   }
   // 4. Success.
-  if (connectsuccess.exchange(false)) {
-    connected_ = static_cast<bool>(socket);
-    isStopReceive = false;
-    connectfail = false;
-    connectFailedDelegate = nullptr;
-    if (waitThread_.joinable()) waitThread_.join();
-    if (socket) {
-      auto s = socket;
-      recvThread_ = std::thread([this, s] { ReceiveLoop(s); });
+  if (connect_succeeded_.exchange(false)) {
+    connected_ = static_cast<bool>(sock_);
+    stop_receive_ = false;
+    connect_failed_ = false;
+    on_connect_failed_ = nullptr;
+    if (wait_thread_.joinable()) wait_thread_.join();
+    if (sock_) {
+      auto s = sock_;
+      recv_thread_ = std::thread([this, s] { ReceiveLoop(s); });
     }
-    auto cb = connectDelegate;
+    auto cb = on_connect_;
     if (cb) cb();
   }
 }
 
 void SocketHelper::SendOne() {
-  if (!socket) return;
+  if (!sock_) return;
   if (!connected_) {
     Closed();
     return;
   }
-  std::vector<uint8_t> body = std::move(sendDataQueue.front());
-  sendDataQueue.pop_front();
+  std::vector<uint8_t> body = std::move(send_queue_.front());
+  send_queue_.pop_front();
   try {
     static thread_local std::mt19937 rng{std::random_device{}()};
     const uint8_t cb = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 254)(rng));
@@ -303,7 +309,7 @@ void SocketHelper::SendOne() {
         std::chrono::steady_clock::now() + std::chrono::milliseconds(g_send_wait_ms.load());
     size_t sent = 0;
     while (sent < packet.size()) {
-      ssize_t n = ::send(socket->fd, packet.data() + sent, packet.size() - sent, MSG_NOSIGNAL);
+      ssize_t n = ::send(sock_->fd, packet.data() + sent, packet.size() - sent, MSG_NOSIGNAL);
       if (n > 0) {
         sent += static_cast<size_t>(n);
         continue;
@@ -316,7 +322,7 @@ void SocketHelper::SendOne() {
         Closed();
         return;
       }
-      pollfd pf{socket->fd, POLLOUT, 0};
+      pollfd pf{sock_->fd, POLLOUT, 0};
       ::poll(&pf, 1, static_cast<int>(std::min<long long>(left, 100)));
     }
   } catch (const std::exception& e) {

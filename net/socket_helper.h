@@ -15,6 +15,7 @@
 
 #include "net/data_holder.h"
 #include "net/data_stream.h"
+#include "net/net_host.h"
 
 namespace net {
 
@@ -50,7 +51,7 @@ class SocketHelper : public std::enable_shared_from_this<SocketHelper> {
   std::string curip;
   int32_t port = 0;
   FramedHead lastHead;  // plain and enciphered head bytes of the last packet sent
-  size_t PendingSends() const { return sendDataQueue.size(); }
+  size_t PendingSends() const { return send_queue_.size(); }
   size_t QueuedPackets();  // received bodies waiting for the next per-frame step
 
  private:
@@ -61,20 +62,21 @@ class SocketHelper : public std::enable_shared_from_this<SocketHelper> {
   void WaitLoop(std::shared_ptr<Sock> s, uint64_t gen);
   void StopThreads();
 
-  DataHolder mDataHolder;
-  ConnectCallback connectDelegate;
-  ConnectCallback connectFailedDelegate;
-  std::mutex dataQueueMu_;
-  std::deque<std::vector<uint8_t>> dataQueue;
-  std::deque<std::vector<uint8_t>> sendDataQueue;
-  std::shared_ptr<Sock> socket;
-  std::atomic<bool> isStopReceive{true};
-  std::atomic<bool> connectfail{false};
-  std::atomic<bool> connectsuccess{false};
+  std::weak_ptr<NetHost> host_;  // the host of the client's creation, whose frames run it
+  DataHolder data_holder_;
+  ConnectCallback on_connect_;
+  ConnectCallback on_connect_failed_;
+  std::mutex data_queue_mu_;
+  std::deque<std::vector<uint8_t>> data_queue_;
+  std::deque<std::vector<uint8_t>> send_queue_;
+  std::shared_ptr<Sock> sock_;
+  std::atomic<bool> stop_receive_{true};
+  std::atomic<bool> connect_failed_{false};
+  std::atomic<bool> connect_succeeded_{false};
   std::atomic<bool> connected_{false};
   std::atomic<uint64_t> gen_{0};
-  std::thread waitThread_;
-  std::thread recvThread_;
+  std::thread wait_thread_;
+  std::thread recv_thread_;
 };
 
 }  // namespace net

@@ -58,6 +58,9 @@ struct ZelWebsocket::Conn {
   WsFrameReader reader;
   std::deque<std::vector<uint8_t>> outq;  // one write outstanding, the rest wait in order
   bool writing = false;
+  // The scripts' value for the posts of this connection once Destroy let go of it; released
+  // with the connection's last outstanding completion.
+  std::optional<Value> table;
 };
 
 struct ZelWebsocket::Timer {
@@ -122,13 +125,14 @@ std::shared_ptr<ZelWebsocket> ZelWebsocket::New(const std::string& url, std::str
   if (slash == std::string::npos) throw bad("no path");
 
   std::shared_ptr<ZelWebsocket> ws(new ZelWebsocket());
-  ws->mMsgFuncName = std::move(msgFuncName);
-  ws->mStateFuncName = std::move(stateFuncName);
-  ws->Url_ = url;
-  ws->Host_ = host;
-  ws->Port_ = port;
-  ws->Path_ = url.substr(slash);
-  ws->mLuaTbale = std::move(luaTable);
+  ws->msg_func_name_ = std::move(msgFuncName);
+  ws->state_func_name_ = std::move(stateFuncName);
+  ws->url_ = url;
+  ws->host_name_ = host;
+  ws->port_ = port;
+  ws->path_ = url.substr(slash);
+  ws->lua_table_ = std::move(luaTable);
+  ws->host_ = net::Host();
   ws->conn_ = std::make_shared<Conn>(NetIo());
   ws->conn_->alive = false;
   return ws;
@@ -141,26 +145,26 @@ ZelWebsocket::~ZelWebsocket() {
     boost::system::error_code ec;
     conn_->sock.close(ec);
   }
-  if (aTimer) aTimer->t.cancel();
+  if (timer_) timer_->t.cancel();
 }
 
 void ZelWebsocket::SetKeepAliveCfg(int32_t interval, int32_t times) {
   std::lock_guard lk(mu_);
-  _cfgKeepAliveInterval = interval;
-  _cfgKeepAliveTimes = times;
+  keep_alive_interval_ = interval;
+  keep_alive_times_ = times;
 }
 void ZelWebsocket::SetSendRecvTimeout(int32_t s, int32_t r) {
   std::lock_guard lk(mu_);
-  _cfgSendTimeout = s;
-  _cfgRecvTimeout = r;
+  send_timeout_ = s;
+  recv_timeout_ = r;
 }
 void ZelWebsocket::SetConnectTimeout(int32_t t) {
   std::lock_guard lk(mu_);
-  _cfgConnectTimeout = t;
+  connect_timeout_ = t;
 }
 void ZelWebsocket::SetDNSTimeout(int32_t t) {
   std::lock_guard lk(mu_);
-  _cfgDNSTimeout = t;
+  dns_timeout_ = t;
 }
 
 std::optional<ResolvedAddress> ZelWebsocket::ParseIpFromHost(const std::string& host) {
@@ -178,27 +182,27 @@ std::optional<ResolvedAddress> ZelWebsocket::ParseIpFromHost(const std::string& 
 
 int32_t ZelWebsocket::connState() {
   std::lock_guard lk(mu_);
-  return _connState;
+  return conn_state_;
 }
 void ZelWebsocket::set_connState(int32_t v) {
   std::lock_guard lk(mu_);
-  _connState = v;
+  conn_state_ = v;
 }
 std::optional<ZelWebsocket::HeaderList> ZelWebsocket::Headers() {
   std::lock_guard lk(mu_);
-  return Headers_;
+  return headers_;
 }
 void ZelWebsocket::SetHeaders(std::optional<HeaderList> h) {
   std::lock_guard lk(mu_);
-  Headers_ = std::move(h);
+  headers_ = std::move(h);
 }
 ZelWebsocket::WsState ZelWebsocket::wsState() {
   std::lock_guard lk(mu_);
-  return _wsState;
+  return ws_state_;
 }
 int32_t ZelWebsocket::TimeOutNumber() {
   std::lock_guard lk(mu_);
-  return mTimeOutNumber;
+  return timeouts_;
 }
 size_t ZelWebsocket::RecvBufferBytes() {
   std::lock_guard lk(mu_);
@@ -206,7 +210,7 @@ size_t ZelWebsocket::RecvBufferBytes() {
 }
 bool ZelWebsocket::HasOpenMessage() {
   std::lock_guard lk(mu_);
-  return _fragments.has_value();
+  return fragments_.has_value();
 }
 
 bool ZelWebsocket::IsConnected() {
@@ -218,62 +222,62 @@ bool ZelWebsocket::CurrentAndAlive(const std::shared_ptr<Conn>& c) const {
   return c == conn_ && c->alive;
 }
 
-void ZelWebsocket::PostState(int32_t code) {
-  net::Host()->Post(mStateFuncName, ValueList{mLuaTbale, Value(code)});
+void ZelWebsocket::PostState(int32_t code, const Value& table) {
+  if (auto host = host_.lock()) host->Post(state_func_name_, ValueList{table, Value(code)});
 }
 
 std::string ZelWebsocket::BuildHttpHeader() {
   std::lock_guard lk(mu_);
   std::string key = MakeWebSocketKey();
   if (conn_) conn_->key = key;
-  return BuildUpgradeRequest(Path_, Host_, Port_, key, Headers_ ? *Headers_ : HeaderList{});
+  return BuildUpgradeRequest(path_, host_name_, port_, key, headers_ ? *headers_ : HeaderList{});
 }
 
 // ---- timers -------------------------------------------------------------------------------
 
 void ZelWebsocket::StartTimer(TimerType kind, int32_t period_ms) {
-  if (!aTimer) aTimer = std::make_unique<Timer>(NetIo());
-  aTimer->t.cancel();
-  aTimer->kind = kind;
-  aTimer->period = period_ms > 0 ? period_ms : 1;
-  aTimer->id = ++timer_seq_;
-  aTimer->t.expires_after(std::chrono::milliseconds(aTimer->period));
-  ArmTimer(aTimer->id);
+  if (!timer_) timer_ = std::make_unique<Timer>(NetIo());
+  timer_->t.cancel();
+  timer_->kind = kind;
+  timer_->period = period_ms > 0 ? period_ms : 1;
+  timer_->id = ++timer_seq_;
+  timer_->t.expires_after(std::chrono::milliseconds(timer_->period));
+  ArmTimer(timer_->id);
 }
 
 void ZelWebsocket::ArmTimer(uint64_t id) {
   std::weak_ptr<ZelWebsocket> weak = weak_from_this();
-  aTimer->t.async_wait([weak, id](const boost::system::error_code&) {
+  timer_->t.async_wait([weak, id](const boost::system::error_code&) {
     if (auto self = weak.lock()) self->OnTimer(id);
   });
 }
 
 void ZelWebsocket::StopTimer() {
-  mTimeOutNumber = 0;
-  if (aTimer) {
-    aTimer->t.cancel();  // never waits, so a handler may stop its own timer
-    aTimer->id = 0;
-    aTimer.reset();
+  timeouts_ = 0;
+  if (timer_) {
+    timer_->t.cancel();  // never waits, so a handler may stop its own timer
+    timer_->id = 0;
+    timer_.reset();
   }
 }
 
 void ZelWebsocket::OnTimer(uint64_t id) {
   std::lock_guard lk(mu_);
-  if (!aTimer || aTimer->id != id) return;  // stopped or restarted meanwhile
-  if (aTimer->kind == TimerType::DNS) {
+  if (!timer_ || timer_->id != id) return;  // stopped or restarted meanwhile
+  if (timer_->kind == TimerType::DNS) {
     StopTimer();
-    if (!(conn_ && conn_->alive && conn_->connected)) Destroy(Protocal::Disconnect);
+    if (!(conn_ && conn_->alive && conn_->connected)) End(Protocal::Disconnect);
     return;
   }
-  if (aTimer->kind == TimerType::KEEPALIVE) {
+  if (timer_->kind == TimerType::KEEPALIVE) {
     // Rearm first: the tick may end the connection, which drops the timer.
-    aTimer->t.expires_at(aTimer->t.expiry() + std::chrono::milliseconds(aTimer->period));
+    timer_->t.expires_at(timer_->t.expiry() + std::chrono::milliseconds(timer_->period));
     ArmTimer(id);
-    if (mTimeOutNumber < _cfgKeepAliveTimes) {
-      ++mTimeOutNumber;
+    if (timeouts_ < keep_alive_times_) {
+      ++timeouts_;
       SendPing();
     } else {
-      Destroy(Protocal::Disconnect);
+      End(Protocal::Disconnect);
     }
   }
 }
@@ -285,25 +289,25 @@ void ZelWebsocket::StartConnect() {
   std::string host;
   {
     std::lock_guard lk(mu_);
-    if (_connState != ConnStateInit && _connState != ConnStateClosed) return;
-    StartTimer(TimerType::DNS, _cfgDNSTimeout);
-    _connState = ConnStateConnecting;
+    if (conn_state_ != ConnStateInit && conn_state_ != ConnStateClosed) return;
+    StartTimer(TimerType::DNS, dns_timeout_);
+    conn_state_ = ConnStateConnecting;
     attempt = ++attempt_;
-    host = Host_;
+    host = host_name_;
   }
   // Resolution blocks the caller but runs outside the lock, so the DNS timer can end the
   // attempt on time; the attempt number then tells us not to go on.
   auto addr = ParseIpFromHost(host);
   std::lock_guard lk(mu_);
-  if (!addr || attempt != attempt_ || _connState != ConnStateConnecting) return;
+  if (!addr || attempt != attempt_ || conn_state_ != ConnStateConnecting) return;
   try {
-    if (Port_ < 0 || Port_ > 65535) return;  // the DNS timer ends the attempt
+    if (port_ < 0 || port_ > 65535) return;  // the DNS timer ends the attempt
     auto ip = asio::ip::make_address(addr->text);
     auto c = std::make_shared<Conn>(NetIo());
     c->sock.open(ip.is_v6() ? tcp::v6() : tcp::v4());
     c->sock.set_option(tcp::no_delay(true));
-    SetSockTimeout(c->sock.native_handle(), SO_SNDTIMEO, _cfgSendTimeout);
-    SetSockTimeout(c->sock.native_handle(), SO_RCVTIMEO, _cfgRecvTimeout);
+    SetSockTimeout(c->sock.native_handle(), SO_SNDTIMEO, send_timeout_);
+    SetSockTimeout(c->sock.native_handle(), SO_RCVTIMEO, recv_timeout_);
     if (conn_ && conn_->alive) {
       conn_->alive = false;
       boost::system::error_code ec;
@@ -311,7 +315,7 @@ void ZelWebsocket::StartConnect() {
     }
     conn_ = c;
     std::weak_ptr<ZelWebsocket> weak = weak_from_this();
-    c->sock.async_connect(tcp::endpoint(ip, static_cast<uint16_t>(Port_)),
+    c->sock.async_connect(tcp::endpoint(ip, static_cast<uint16_t>(port_)),
                           [weak, c](const boost::system::error_code& ec) {
                             if (auto self = weak.lock()) self->OnConnect(c, !ec);
                           });
@@ -325,7 +329,7 @@ void ZelWebsocket::OnConnect(const std::shared_ptr<Conn>& c, bool ok) {
   if (!CurrentAndAlive(c)) return;  // the attempt was ended meanwhile: a late completion is dropped
   StopTimer();
   if (!ok || !c->sock.is_open()) {
-    Destroy(Protocal::Disconnect);
+    End(Protocal::Disconnect);
     return;
   }
   c->connected = true;
@@ -333,7 +337,7 @@ void ZelWebsocket::OnConnect(const std::shared_ptr<Conn>& c, bool ok) {
   QueueWrite(c, std::vector<uint8_t>(req.begin(), req.end()));
   c->hs.assign(RecvBufferSize, 0);
   c->hs_received = 0;
-  _wsState = WsState::Handshake;
+  ws_state_ = WsState::Handshake;
   BeginHandshakeRead(c);
 }
 
@@ -351,8 +355,8 @@ void ZelWebsocket::OnHandshakeRead(const std::shared_ptr<Conn>& c, bool failed, 
   const bool current = CurrentAndAlive(c);
   if (failed || n == 0) {
     // An attempt that was already ended only reports the failure of its outstanding read.
-    if (current) Destroy(Protocal::RejectException);
-    else PostState(c->ready ? Protocal::Exception : Protocal::RejectException);
+    if (current) End(Protocal::RejectException);
+    else PostState(c->ready ? Protocal::Exception : Protocal::RejectException, c->table.value_or(lua_table_));
     return;
   }
   if (!current) return;
@@ -364,13 +368,13 @@ void ZelWebsocket::OnHandshakeRead(const std::shared_ptr<Conn>& c, bool failed, 
     return;
   }
   if (!CheckUpgradeReply(got.substr(0, head_len), c->key)) {
-    Destroy(Protocal::RejectException);
+    End(Protocal::RejectException);
     return;
   }
-  _connState = ConnStateConnected;
-  _wsState = WsState::Ready;
+  conn_state_ = ConnStateConnected;
+  ws_state_ = WsState::Ready;
   c->ready = true;
-  _fragments.reset();
+  fragments_.reset();
   PostState(Protocal::Connect);
   const size_t left = c->hs_received - head_len;
   c->reader.Reset();
@@ -380,12 +384,12 @@ void ZelWebsocket::OnHandshakeRead(const std::shared_ptr<Conn>& c, bool failed, 
     auto fault = c->reader.Commit(left, [this](int op, bool fin, std::span<const uint8_t> p) {
       return OnFrame(op, fin, p);
     });
-    if (fault != WsFrameReader::Fault::None && CurrentAndAlive(c)) Destroy(Protocal::Exception);
+    if (fault != WsFrameReader::Fault::None && CurrentAndAlive(c)) End(Protocal::Exception);
   }
   std::vector<uint8_t>().swap(c->hs);
   if (!CurrentAndAlive(c)) return;
   BeginFrameRead(c);
-  StartTimer(TimerType::KEEPALIVE, _cfgKeepAliveInterval);
+  StartTimer(TimerType::KEEPALIVE, keep_alive_interval_);
 }
 
 void ZelWebsocket::BeginFrameRead(const std::shared_ptr<Conn>& c) {
@@ -401,17 +405,15 @@ void ZelWebsocket::OnFrameRead(const std::shared_ptr<Conn>& c, bool failed, size
   std::lock_guard lk(mu_);
   const bool current = CurrentAndAlive(c);
   if (failed || n == 0) {
-    if (current) Destroy(Protocal::Exception);
-    else PostState(Protocal::Exception);
+    if (current) End(Protocal::Exception);
+    else PostState(Protocal::Exception, c->table.value_or(lua_table_));
     return;
   }
   if (!current) return;
-  batch_host_ = net::Host();
   auto fault = c->reader.Commit(n, [this](int op, bool fin, std::span<const uint8_t> p) {
     return OnFrame(op, fin, p);
   });
-  batch_host_.reset();
-  if (fault != WsFrameReader::Fault::None && CurrentAndAlive(c)) Destroy(Protocal::Exception);
+  if (fault != WsFrameReader::Fault::None && CurrentAndAlive(c)) End(Protocal::Exception);
   if (!CurrentAndAlive(c)) return;  // a frame ended the connection: no further read
   BeginFrameRead(c);
 }
@@ -421,26 +423,26 @@ bool ZelWebsocket::OnFrame(int opcode, bool fin, std::span<const uint8_t> payloa
   if (opcode >= 8) {
     Dispatch(opcode, payload);
   } else if (!fin) {
-    if (!_fragments) {
-      _fragments.emplace(Fragments{{}, opcode});
-      _fragments->_ms.reserve(131072);
+    if (!fragments_) {
+      fragments_.emplace(Fragments{{}, opcode});
+      fragments_->bytes.reserve(131072);
     }
-    if (static_cast<int64_t>(_fragments->_ms.size() + payload.size()) > WsLimits::MaxMessage()) {
-      Destroy(Protocal::Exception);
+    if (static_cast<int64_t>(fragments_->bytes.size() + payload.size()) > WsLimits::MaxMessage()) {
+      End(Protocal::Exception);
       return false;
     }
-    _fragments->_ms.insert(_fragments->_ms.end(), payload.begin(), payload.end());
-  } else if (!_fragments) {
+    fragments_->bytes.insert(fragments_->bytes.end(), payload.begin(), payload.end());
+  } else if (!fragments_) {
     Dispatch(opcode, payload);
   } else {
-    if (static_cast<int64_t>(_fragments->_ms.size() + payload.size()) > WsLimits::MaxMessage()) {
-      Destroy(Protocal::Exception);
+    if (static_cast<int64_t>(fragments_->bytes.size() + payload.size()) > WsLimits::MaxMessage()) {
+      End(Protocal::Exception);
       return false;
     }
-    Fragments f = std::move(*_fragments);
-    _fragments.reset();
-    f._ms.insert(f._ms.end(), payload.begin(), payload.end());
-    Dispatch(f.OpCode, f._ms);
+    Fragments f = std::move(*fragments_);
+    fragments_.reset();
+    f.bytes.insert(f.bytes.end(), payload.begin(), payload.end());
+    Dispatch(f.opcode, f.bytes);
   }
   return c && conn_.get() == c && c->alive;
 }
@@ -452,28 +454,28 @@ void ZelWebsocket::Dispatch(int opcode, std::span<const uint8_t> payload) {
     case 1: {
       auto bytes = std::make_shared<ByteBuffer>();
       bytes->data.assign(payload.begin(), payload.end());
-      net::Host()->Post("WebSocket",
-                        ValueList{Value(HostObject::Of(shared_from_this())), Value(HostObject::Of(bytes))});
+      if (auto host = host_.lock())
+        host->Post("WebSocket", ValueList{Value(HostObject::Of(shared_from_this())), Value(HostObject::Of(bytes))});
       return;
     }
     case 8:
-      Destroy(Protocal::Exception);
+      End(Protocal::Exception);
       return;
     case 9:
       if (payload.size() <= 125) SendBytes(payload, WsKind::Pong);
       return;
     case 10:
-      mTimeOutNumber = 0;
+      timeouts_ = 0;
       TakeSample(payload);
       return;
     default:
       // Binary (after the voice hook, which takes nothing out) and unknown opcodes.
       ValueList args;  // built in place: an initializer list would copy the payload once more
       args.reserve(3);
-      args.push_back(mLuaTbale);
+      args.push_back(lua_table_);
       args.emplace_back(int32_t{opcode});
       args.emplace_back(LuaBytes(payload.data(), payload.size()));
-      (batch_host_ ? batch_host_ : net::Host())->Post(mMsgFuncName, std::move(args));
+      if (auto host = host_.lock()) host->Post(msg_func_name_, std::move(args));
   }
 }
 
@@ -482,19 +484,28 @@ void ZelWebsocket::TakeSample(std::span<const uint8_t> payload) {
   int64_t sent = 0;
   for (int i = 7; i >= 0; --i) sent = (sent << 8) | payload[static_cast<size_t>(i)];
   const int32_t sample = static_cast<int32_t>(NowMs() - sent);
-  int32_t sn = delaySN.load(std::memory_order_relaxed) + 1;
+  int32_t sn = delay_slot_.load(std::memory_order_relaxed) + 1;
   if (sn >= smoothLength) sn = 0;
-  delaySN.store(sn, std::memory_order_relaxed);
-  delayQueue[static_cast<size_t>(sn)].store(sample, std::memory_order_relaxed);
+  delay_slot_.store(sn, std::memory_order_relaxed);
+  delay_ring_[static_cast<size_t>(sn)].store(sample, std::memory_order_relaxed);
 }
 
 int32_t ZelWebsocket::GetNetDelay() const {
   int64_t sum = 0;
-  for (auto& s : delayQueue) sum += s.load(std::memory_order_relaxed);
+  for (auto& s : delay_ring_) sum += s.load(std::memory_order_relaxed);
   return static_cast<int32_t>(sum / smoothLength);
 }
 
 void ZelWebsocket::Destroy(int32_t code) {
+  std::lock_guard lk(mu_);
+  End(code);
+  // The ended connection keeps the value for its own late posts; the client lets go of it.
+  if (conn_) conn_->table = std::move(lua_table_);
+  lua_table_ = Value();
+  conn_.reset();
+}
+
+void ZelWebsocket::End(int32_t code) {
   std::lock_guard lk(mu_);
   PostState(code);
   if (conn_ && conn_->alive) {
@@ -504,10 +515,10 @@ void ZelWebsocket::Destroy(int32_t code) {
     conn_->sock.shutdown(tcp::socket::shutdown_both, ec);
     conn_->sock.close(ec);
   }
-  _connState = ConnStateInit;
+  conn_state_ = ConnStateInit;
   ++attempt_;  // a resolution still running for an ended attempt must not go on
   StopTimer();
-  _fragments.reset();  // no part of this connection's message may reach the next one
+  fragments_.reset();  // no part of this connection's message may reach the next one
 }
 
 // ---- sending ------------------------------------------------------------------------------
@@ -524,7 +535,7 @@ void ZelWebsocket::NextMask(uint8_t mask[4]) {
 void ZelWebsocket::SendBytes(std::span<const uint8_t> data, MessageType kind) {
   std::lock_guard lk(mu_);
   const auto& c = conn_;
-  if (!c || !c->alive || !c->connected || _wsState != WsState::Ready) return;
+  if (!c || !c->alive || !c->connected || ws_state_ != WsState::Ready) return;
   uint8_t mask[4];
   NextMask(mask);
   std::vector<uint8_t> frame;

@@ -63,6 +63,9 @@ class ZelWebsocket : public std::enable_shared_from_this<ZelWebsocket> {
 
   void StartConnect();
   bool IsConnected();
+  // Ends the connection and posts the code, as the scripts ask. The client lets go of the
+  // scripts' value here: a script that keeps the client in that table would otherwise hold
+  // both for ever. Posts of the ended connection still carry it; later ones carry nil.
   void Destroy(int32_t code = 1);
   std::string BuildHttpHeader();
 
@@ -72,17 +75,17 @@ class ZelWebsocket : public std::enable_shared_from_this<ZelWebsocket> {
   void SendVoiceData(std::span<const uint8_t> data);
   int32_t GetNetDelay() const;
 
-  // Static byte helpers.
+  // Static byte helpers. Despite the scripts' name, GZipDeflate inflates: it unpacks gzip data.
   static std::vector<uint8_t> GZipDeflate(std::span<const uint8_t> gzip);
 
   int32_t connState();
   void set_connState(int32_t v);
   bool IsUsedForVoiceCommunicate() const { return voice_.load(); }
   void set_IsUsedForVoiceCommunicate(bool v) { voice_.store(v); }
-  const std::string& Url() const { return Url_; }
-  const std::string& Host() const { return Host_; }
-  int32_t Port() const { return Port_; }
-  const std::string& Path() const { return Path_; }
+  const std::string& Url() const { return url_; }
+  const std::string& Host() const { return host_name_; }
+  int32_t Port() const { return port_; }
+  const std::string& Path() const { return path_; }
   std::optional<HeaderList> Headers();
   void SetHeaders(std::optional<HeaderList> h);
 
@@ -98,7 +101,9 @@ class ZelWebsocket : public std::enable_shared_from_this<ZelWebsocket> {
   struct Conn;
   ZelWebsocket() = default;
 
-  void PostState(int32_t code);
+  void End(int32_t code);  // Destroy without letting go of the scripts' value
+  void PostState(int32_t code, const engine::lua::Value& table);
+  void PostState(int32_t code) { PostState(code, lua_table_); }
   void StartTimer(TimerType kind, int32_t period_ms);
   void StopTimer();
   void ArmTimer(uint64_t id);
@@ -117,34 +122,36 @@ class ZelWebsocket : public std::enable_shared_from_this<ZelWebsocket> {
   bool CurrentAndAlive(const std::shared_ptr<Conn>& c) const;
 
   std::recursive_mutex mu_;
-  std::shared_ptr<NetHost> batch_host_;  // the host fetched once per read while it is processed
-  std::shared_ptr<Conn> conn_;  // the TCP client of the latest attempt
-  int32_t _connState = ConnStateInit;
-  WsState _wsState = WsState::Init;
+  // The host of the client's creation: a late completion of a client whose host was replaced
+  // (or is gone) never reaches another one.
+  std::weak_ptr<NetHost> host_;
+  std::shared_ptr<Conn> conn_;  // the TCP client of the latest attempt; none after Destroy
+  int32_t conn_state_ = ConnStateInit;
+  WsState ws_state_ = WsState::Init;
   uint64_t attempt_ = 0;
   struct Fragments {
-    std::vector<uint8_t> _ms;
-    int32_t OpCode;
+    std::vector<uint8_t> bytes;
+    int32_t opcode;
   };
-  std::optional<Fragments> _fragments;
+  std::optional<Fragments> fragments_;
   std::atomic<bool> voice_{false};
-  std::string Url_, Host_, Path_;
-  int32_t Port_ = -1;
-  std::string mMsgFuncName, mStateFuncName;
-  std::optional<HeaderList> Headers_;
-  engine::lua::Value mLuaTbale;
-  int32_t _cfgKeepAliveInterval = 5000;
-  int32_t _cfgKeepAliveTimes = 4;
-  int32_t _cfgSendTimeout = 30000;
-  int32_t _cfgRecvTimeout = 30000;
-  int32_t _cfgDNSTimeout = 10000;
-  int32_t _cfgConnectTimeout = 20000;
-  std::array<std::atomic<int32_t>, smoothLength> delayQueue{};
-  std::atomic<int32_t> delaySN{0};
+  std::string url_, host_name_, path_;
+  int32_t port_ = -1;
+  std::string msg_func_name_, state_func_name_;
+  std::optional<HeaderList> headers_;
+  engine::lua::Value lua_table_;
+  int32_t keep_alive_interval_ = 5000;
+  int32_t keep_alive_times_ = 4;
+  int32_t send_timeout_ = 30000;
+  int32_t recv_timeout_ = 30000;
+  int32_t dns_timeout_ = 10000;
+  int32_t connect_timeout_ = 20000;
+  std::array<std::atomic<int32_t>, smoothLength> delay_ring_{};
+  std::atomic<int32_t> delay_slot_{0};
   struct Timer;
-  std::unique_ptr<Timer> aTimer;
+  std::unique_ptr<Timer> timer_;
   uint64_t timer_seq_ = 0;
-  int32_t mTimeOutNumber = 0;
+  int32_t timeouts_ = 0;
   std::array<uint8_t, 256> mask_pool_{};
   size_t mask_used_ = sizeof(mask_pool_);
 };

@@ -43,7 +43,7 @@ class NetLua : public ::testing::Test {
     vm.CollectGarbage();
   }
   // Drains from the script side until `cond` (a Lua expression) holds.
-  bool Until(const std::string& cond, int ms = 5000) {
+  bool Until(const std::string& cond, int ms = kPatience) {
     return WaitUntil([&] {
       host.host->RunFrame();
       vm.DoString("drain:NotifyClientToReceieveData()");
@@ -90,7 +90,7 @@ TEST_F(NetLua, WebSocketAnswersServerPingAndEndsASilentConnection) {
     if (!Accept(fd)) return;
     SendAll(fd, ServerFrame(0x89, B("are you there")));
     ClientFrame f;
-    while (ReadClientFrame(fd, f, 3000))
+    while (ReadClientFrame(fd, f))
       if (f.opcode() == 10 && f.payload == B("are you there")) ponged = true;
   });
   vm.DoString("ws = ZelWebsocket.New('ws://127.0.0.1:" + std::to_string(server.port()) +
@@ -99,6 +99,54 @@ TEST_F(NetLua, WebSocketAnswersServerPingAndEndsASilentConnection) {
   EXPECT_EQ(Str("table.concat(states, ',')"), "0,1,-1");
   EXPECT_TRUE(ponged);
   EXPECT_EQ(Str("tostring(ws.Port) .. ws.Path .. ws.Host"), std::to_string(server.port()) + "/127.0.0.1");
+}
+
+TEST_F(NetLua, SixtyFourBitArgumentsAreCheckedIntegers) {
+  struct Case {
+    const char* call;
+    const char* error;
+  } cases[] = {
+      {"s:WriteInt64(-1)", "number out of range for ulong"},
+      {"s:WriteUInt64(2^64)", "number out of range for ulong"},
+      {"s:WriteLong(2^63)", "number out of range for long"},
+      {"s:WriteSInt64(0/0)", "number out of range for long"},
+      {"s:WriteLong(-1/0)", "number out of range for long"},
+      {"s:Seek(2^70, SeekOrigin.Begin)", "number out of range for long"},
+      {"s.Position = -2^64", "number out of range for long"},
+  };
+  for (const auto& c : cases) {
+    vm.DoString(std::string("s = DataStream.New(); ok, err = pcall(function() ") + c.call + " end)");
+    EXPECT_EQ(Str("tostring(ok)"), "false") << c.call;
+    EXPECT_NE(Str("tostring(err)").find(c.error), std::string::npos) << c.call << ": " << Str("tostring(err)");
+    EXPECT_EQ(Str("tostring(s.Length)"), "0") << c.call;
+  }
+  // The ends of each range and a fraction (cut off toward zero) are written as they are.
+  vm.DoString("s = DataStream.New(); s:WriteLong(-2^63); s:WriteInt64(2^64 - 2048); s:WriteSInt64(-1.9); "
+              "b = s:ToByteArray()");
+  EXPECT_EQ(Str("b"), std::string("\0\0\0\0\0\0\0\x80", 8) + std::string("\0\xF8\xFF\xFF\xFF\xFF\xFF\xFF", 8) +
+                          std::string(8, '\xFF'));
+}
+
+TEST_F(NetLua, AClientLetsGoOfTheScriptsTable) {
+  struct Case {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"destroyed while its table holds it",
+       "local t = {}; t.client = ZelWebsocket.New(url, 'Frame', 'State', t); probe[t] = true; t.client:Destroy()"},
+      {"dropped without Destroy",
+       "local t = {}; local c = ZelWebsocket.New(url, 'Frame', 'State', t); probe[t] = true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vm.DoString("url = 'ws://127.0.0.1:9/x'; probe = setmetatable({}, {__mode = 'k'})");
+    vm.DoString(c.script);
+    EXPECT_TRUE(WaitUntil([&] {
+      vm.DoString("drain:NotifyClientToReceieveData()");  // the posts of Destroy hold the table too
+      vm.CollectGarbage();
+      return Str("tostring(next(probe) == nil)") == "true";
+    }));
+  }
 }
 
 TEST_F(NetLua, FramedClientRoundTripAndStreams) {
@@ -115,7 +163,7 @@ TEST_F(NetLua, FramedClientRoundTripAndStreams) {
     uint8_t buf[4096];
     for (;;) {
       pollfd pf{fd, POLLIN, 0};
-      if (::poll(&pf, 1, 3000) <= 0) return;
+      if (::poll(&pf, 1, kPatience) <= 0) return;
       ssize_t n = ::recv(fd, buf, sizeof buf, 0);
       if (n <= 0 || !SendAll(fd, buf, static_cast<size_t>(n))) return;
     }

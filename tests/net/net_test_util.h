@@ -3,6 +3,7 @@
 // 127.0.0.1, WebSocket server-side framing done by hand, and a host whose posts tests read.
 
 #include <arpa/inet.h>
+#include <boost/asio/post.hpp>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,12 +14,14 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/io_thread.h"
 #include "net/net_host.h"
 #include "net/ws_frame.h"
 
@@ -27,6 +30,10 @@ namespace nettest {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// The overall limit of every wait: generous, so a loaded machine only makes a test slower. A
+// wait ends as soon as its condition holds.
+constexpr int kPatience = 60000;
 
 // Listens on 127.0.0.1 (or ::1) port 0; each accepted connection runs the script on its own
 // thread. The destructor closes everything and joins.
@@ -132,7 +139,7 @@ inline bool SendAll(int fd, const Bytes& b) { return SendAll(fd, b.data(), b.siz
 inline bool SendAll(int fd, std::string_view s) { return SendAll(fd, s.data(), s.size()); }
 
 // Reads exactly n bytes within the time-out; false on close, error or time-out.
-inline bool ReadExact(int fd, uint8_t* out, size_t n, int timeout_ms = 5000) {
+inline bool ReadExact(int fd, uint8_t* out, size_t n, int timeout_ms = kPatience) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (n) {
     pollfd pf{fd, POLLIN, 0};
@@ -145,6 +152,13 @@ inline bool ReadExact(int fd, uint8_t* out, size_t n, int timeout_ms = 5000) {
     n -= static_cast<size_t>(k);
   }
   return true;
+}
+
+// Holds a server connection until the client ends it (or the server stops).
+inline void Hold(int fd) {
+  uint8_t b;
+  while (ReadExact(fd, &b, 1)) {
+  }
 }
 
 // Reads the upgrade request head; returns it (empty on failure).
@@ -203,7 +217,7 @@ struct ClientFrame {
 };
 
 // Reads one client frame and unmasks it.
-inline bool ReadClientFrame(int fd, ClientFrame& f, int timeout_ms = 5000) {
+inline bool ReadClientFrame(int fd, ClientFrame& f, int timeout_ms = kPatience) {
   uint8_t h[2];
   if (!ReadExact(fd, h, 2, timeout_ms)) return false;
   f.b0 = h[0];
@@ -228,13 +242,22 @@ inline bool ReadClientFrame(int fd, ClientFrame& f, int timeout_ms = 5000) {
 }
 
 // Waits until pred() holds, polling; false on time-out.
-inline bool WaitUntil(const std::function<bool()>& pred, int timeout_ms = 5000) {
+inline bool WaitUntil(const std::function<bool()>& pred, int timeout_ms = kPatience) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Returns once every completion that the network thread had queued has run, and those that
+// they queued in turn: after it, a client that has ended posts nothing more.
+inline bool DrainNetIo() {
+  auto done = std::make_shared<std::promise<void>>();
+  auto fut = done->get_future();
+  boost::asio::post(net::NetIo(), [done] { boost::asio::post(net::NetIo(), [done] { done->set_value(); }); });
+  return fut.wait_for(std::chrono::milliseconds(kPatience)) == std::future_status::ready;
 }
 
 // Installs a fresh LocalNetHost for one test and collects what is posted.
@@ -249,7 +272,7 @@ class HostFixture {
     for (auto& m : got) posts.push_back(std::move(m));
     return posts.size();
   }
-  bool WaitPosts(size_t n, int timeout_ms = 5000) {
+  bool WaitPosts(size_t n, int timeout_ms = kPatience) {
     return WaitUntil([&] { return Collect() >= n; }, timeout_ms);
   }
   std::shared_ptr<net::LocalNetHost> host;

@@ -46,7 +46,7 @@ void Echo(int fd) {
   uint8_t buf[4096];
   for (;;) {
     pollfd pf{fd, POLLIN, 0};
-    if (::poll(&pf, 1, 3000) <= 0) return;
+    if (::poll(&pf, 1, kPatience) <= 0) return;
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0 || !SendAll(fd, buf, static_cast<size_t>(n))) return;
   }
@@ -78,7 +78,7 @@ class SocketHelperTest : public ::testing::Test {
     client.reset();
   }
   // Runs frames until pred holds (or the time-out).
-  bool Frames(const std::function<bool()>& pred, int timeout_ms = 5000) {
+  bool Frames(const std::function<bool()>& pred, int timeout_ms = kPatience) {
     return WaitUntil([&] {
       host.host->RunFrame();
       return pred();
@@ -138,8 +138,7 @@ TEST_F(SocketHelperTest, PacketsQueuedBeforeAFrameAreAllPostedInThatFrame) {
     }
     SendAll(fd, wire);
     sent = true;
-    uint8_t b;
-    ReadExact(fd, &b, 1, 3000);
+    Hold(fd);
   });
   ConnectTo(server.port());
   ASSERT_TRUE(Frames([&] { return ok == 1; }));
@@ -157,8 +156,7 @@ TEST_F(SocketHelperTest, FourByteBodyLeavesAsANineBytePacket) {
   std::atomic<bool> done{false};
   RawServer server([&](int fd) {
     done = ReadExact(fd, wire.data(), 9);
-    uint8_t b;
-    ReadExact(fd, &b, 1, 3000);
+    Hold(fd);
   });
   ConnectTo(server.port());
   ASSERT_TRUE(Frames([&] { return ok == 1; }));
@@ -176,10 +174,14 @@ TEST_F(SocketHelperTest, FourByteBodyLeavesAsANineBytePacket) {
 TEST_F(SocketHelperTest, ConnectFailures) {
   {
     SCOPED_TRACE("refused: reported on the next frame, not after the wait");
+    // A wait far longer than any slow machine needs to see the refusal: reporting the failure
+    // only after it would take more than half of it.
+    constexpr int kWait = kPatience / 2;
+    SocketHelper::SetWaits(kWait, 3000);
     ConnectTo(RefusedPort());
     auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(Frames([&] { return fail == 1; }, 2000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(Frames([&] { return fail == 1; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(kWait / 2));
     EXPECT_EQ(ok, 0);
     EXPECT_FALSE(client->isConnect());
     EXPECT_FALSE(host.host->HasUpdateEvent(client.get()));
@@ -202,7 +204,7 @@ TEST_F(SocketHelperTest, ConnectFailures) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ConnectTo(full.port());
     auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(Frames([&] { return fail + ok > 0; }, 3000));
+    ASSERT_TRUE(Frames([&] { return fail + ok > 0; }));
     for (int fd : fillers) ::close(fd);
     if (ok) GTEST_SKIP() << "the kernel accepted past a full queue";
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
@@ -238,8 +240,7 @@ TEST_F(SocketHelperTest, BrokenPacketsAndPeerCloseEndTheConnection) {
     RawServer server([&](int fd) {
       SendAll(fd, bytes);
       if (bytes.empty()) ::shutdown(fd, SHUT_RDWR);
-      uint8_t b;
-      ReadExact(fd, &b, 1, 3000);
+      Hold(fd);
     });
     ConnectTo(server.port());
     ASSERT_TRUE(Frames([&] { return ok == 1; }));

@@ -24,8 +24,15 @@ namespace {
 class WsTest : public ::testing::Test {
  protected:
   std::shared_ptr<ZelWebsocket> Make(int port, const char* host = "127.0.0.1") {
-    ws = ZelWebsocket::New("ws://" + std::string(host) + ":" + std::to_string(port) + "/game?x=1",
-                           "Frame", "State", engine::lua::Value("tbl"));
+    return MakeFor("ws://" + std::string(host) + ":" + std::to_string(port) + "/game?x=1");
+  }
+  // Every client gets message names of its own: a late post of an earlier client (its
+  // outstanding read failing after it ended) is never counted as this one's.
+  std::shared_ptr<ZelWebsocket> MakeFor(const std::string& url) {
+    ++clients;
+    frameName = "Frame" + std::to_string(clients);
+    stateName = "State" + std::to_string(clients);
+    ws = ZelWebsocket::New(url, frameName, stateName, engine::lua::Value("tbl"));
     return ws;
   }
   void TearDown() override {
@@ -40,25 +47,26 @@ class WsTest : public ::testing::Test {
     std::lock_guard lk(host.mu);
     std::vector<int64_t> out;
     for (auto& p : host.posts)
-      if (p.name == "State") out.push_back(*p.args[1].get_if<int64_t>());
+      if (p.name == stateName) out.push_back(*p.args[1].get_if<int64_t>());
     return out;
   }
-  bool WaitCodes(size_t n, int ms = 5000) {
+  bool WaitCodes(size_t n, int ms = kPatience) {
     return WaitUntil([&] { return Codes().size() >= n; }, ms);
   }
-  // Every message post (binary or other under "Frame", text under "WebSocket"), in order.
+  // Every message post of the current client (binary or other under its frame name, text
+  // under "WebSocket" with the client as the first argument), in order.
   std::vector<std::pair<std::string, Bytes>> Messages() {
     host.Collect();
     std::lock_guard lk(host.mu);
     std::vector<std::pair<std::string, Bytes>> out;
     for (auto& p : host.posts) {
-      if (p.name == "Frame") out.push_back({"Frame", p.args[2].get_if<LuaBytes>()->data});
-      if (p.name == "WebSocket")
+      if (p.name == frameName) out.push_back({"Frame", p.args[2].get_if<LuaBytes>()->data});
+      if (p.name == "WebSocket" && p.args[0].get_if<HostObject>()->ptr.get() == ws.get())
         out.push_back({"WebSocket", p.args[1].get_if<HostObject>()->As<ByteBuffer>()->data});
     }
     return out;
   }
-  bool WaitMessages(size_t n, int ms = 5000) {
+  bool WaitMessages(size_t n, int ms = kPatience) {
     return WaitUntil([&] { return Messages().size() >= n; }, ms);
   }
   // Index of the first post named `name`, or -1.
@@ -71,6 +79,8 @@ class WsTest : public ::testing::Test {
 
   HostFixture host;
   std::shared_ptr<ZelWebsocket> ws;
+  int clients = 0;
+  std::string frameName, stateName;
 };
 
 TEST_F(WsTest, RejectedHandshakesPostMinusTwo) {
@@ -94,13 +104,12 @@ TEST_F(WsTest, RejectedHandshakesPostMinusTwo) {
     RawServer server([&](int fd) {
       std::string head = ReadHead(fd);
       c.reply(fd, KeyOf(head));
-      uint8_t b;
-      ReadExact(fd, &b, 1, 3000);  // hold the connection until the client ends it
+      Hold(fd);
     });
     host.posts.clear();
     Make(server.port())->StartConnect();
     ASSERT_TRUE(WaitCodes(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(DrainNetIo());
     EXPECT_EQ(Codes(), std::vector<int64_t>{-2});
     EXPECT_FALSE(ws->IsConnected());
     EXPECT_EQ(ws->connState(), -1);
@@ -121,8 +130,7 @@ TEST_F(WsTest, SplitReplyHeadThenFramesInTheSameRead) {
       tail.insert(tail.end(), f.begin(), f.end());
     }
     SendAll(fd, tail);
-    uint8_t b;
-    ReadExact(fd, &b, 1, 3000);
+    Hold(fd);
   });
   Make(server.port())->StartConnect();
   ASSERT_TRUE(WaitMessages(2));
@@ -130,9 +138,9 @@ TEST_F(WsTest, SplitReplyHeadThenFramesInTheSameRead) {
   EXPECT_EQ(m[0].second, B("first"));
   EXPECT_EQ(m[1].second, B("second"));
   EXPECT_EQ(Codes().at(0), 0);
-  EXPECT_LT(IndexOf("State"), IndexOf("Frame"));  // state 0 before the first frame
+  EXPECT_LT(IndexOf(stateName), IndexOf(frameName));  // state 0 before the first frame
   {
-    const size_t at = static_cast<size_t>(IndexOf("Frame"));
+    const size_t at = static_cast<size_t>(IndexOf(frameName));
     std::lock_guard lk(host.mu);
     auto& first = host.posts[at];
     EXPECT_EQ(*first.args[0].get_if<std::string>(), "tbl");
@@ -164,13 +172,12 @@ TEST_F(WsTest, ReadPathFaultsEndTheConnectionWithMinusOne) {
         ::shutdown(fd, SHUT_RDWR);
         return;
       }
-      uint8_t b;
-      ReadExact(fd, &b, 1, 3000);
+      Hold(fd);
     });
     host.posts.clear();
     Make(server.port())->StartConnect();
     ASSERT_TRUE(WaitCodes(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(DrainNetIo());
     EXPECT_EQ(Codes(), (std::vector<int64_t>{0, -1}));
     EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(ws->IsConnected());
@@ -180,19 +187,21 @@ TEST_F(WsTest, ReadPathFaultsEndTheConnectionWithMinusOne) {
 
 TEST_F(WsTest, SilentServerHitsTheKeepAliveLimit) {
   std::atomic<int> pings{0};
+  std::atomic<bool> closed{false};
   RawServer server([&](int fd) {
     if (!Accept(fd)) return;
     ClientFrame f;
-    while (ReadClientFrame(fd, f, 3000))
+    while (ReadClientFrame(fd, f))
       if (f.opcode() == 9 && f.masked && f.payload.size() == 8) ++pings;
+    closed = true;  // every frame the client sent before it closed has been read
   });
   Make(server.port());
   ws->SetKeepAliveCfg(40, 4);
   ws->StartConnect();
   ASSERT_TRUE(WaitCodes(3));
   EXPECT_EQ(Codes(), (std::vector<int64_t>{0, 1, -1}));
-  EXPECT_TRUE(WaitUntil([&] { return pings == 4; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitUntil([&] { return closed.load(); }));
+  ASSERT_TRUE(DrainNetIo());
   EXPECT_EQ(pings, 4);
   EXPECT_EQ(Codes().size(), 3u);
 }
@@ -210,8 +219,7 @@ TEST_F(WsTest, PongsKeepTheConnectionAndFeedTheDelayRing) {
     SendAll(fd, ServerFrame(0x8A, {1, 2, 3, 4}));  // too short: no sample
     SendAll(fd, ServerFrame(0x8A, stamp));
     SendAll(fd, ServerFrame(0x82, B("after")));
-    uint8_t b;
-    ReadExact(fd, &b, 1, 3000);
+    Hold(fd);
   });
   Make(server.port())->StartConnect();
   ASSERT_TRUE(WaitCodes(1));
@@ -224,8 +232,7 @@ TEST_F(WsTest, PongsKeepTheConnectionAndFeedTheDelayRing) {
 TEST_F(WsTest, DestroyPostsItsCodeThenTheOutstandingReadFails) {
   RawServer server([](int fd) {
     if (!Accept(fd)) return;
-    uint8_t b;
-    ReadExact(fd, &b, 1, 3000);
+    Hold(fd);
   });
   Make(server.port())->StartConnect();
   ASSERT_TRUE(WaitCodes(1));
@@ -233,7 +240,7 @@ TEST_F(WsTest, DestroyPostsItsCodeThenTheOutstandingReadFails) {
   ASSERT_TRUE(WaitCodes(3));
   ws->Destroy(7);  // an ended connection still posts the code
   ASSERT_TRUE(WaitCodes(4));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(DrainNetIo());
   EXPECT_EQ(Codes(), (std::vector<int64_t>{0, 1, -1, 7}));
   EXPECT_FALSE(ws->IsConnected());
 }
@@ -242,7 +249,7 @@ TEST_F(WsTest, ConnectFailuresPostOne) {
   {
     SCOPED_TRACE("refused");
     Make(RefusedPort())->StartConnect();
-    ASSERT_TRUE(WaitCodes(1, 1000));
+    ASSERT_TRUE(WaitCodes(1));
     EXPECT_EQ(Codes(), std::vector<int64_t>{1});
   }
   struct Case {
@@ -255,11 +262,10 @@ TEST_F(WsTest, ConnectFailuresPostOne) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     host.posts.clear();
-    ws = ZelWebsocket::New(c.url, "Frame", "State", {});
-    ws->SetDNSTimeout(150);
+    MakeFor(c.url)->SetDNSTimeout(150);
     auto t0 = std::chrono::steady_clock::now();
     ws->StartConnect();
-    ASSERT_TRUE(WaitCodes(1, 3000));
+    ASSERT_TRUE(WaitCodes(1));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(140));
     EXPECT_EQ(Codes(), std::vector<int64_t>{1});
     EXPECT_EQ(ws->connState(), -1);
@@ -269,15 +275,15 @@ TEST_F(WsTest, ConnectFailuresPostOne) {
 TEST_F(WsTest, StartConnectOnlyFromEndedOrScriptClosedStates) {
   RawServer server([](int fd) {
     if (!Accept(fd)) return;
-    uint8_t b;
-    ReadExact(fd, &b, 1, 3000);
+    Hold(fd);
   });
   Make(server.port())->StartConnect();
   ws->StartConnect();  // -2 or 1 by now: ignored
   ASSERT_TRUE(WaitCodes(1));
   ws->StartConnect();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(server.accepted(), 1);
+  // An attempt that was not ignored would have left the connected state before returning.
+  EXPECT_EQ(ws->connState(), ZelWebsocket::ConnStateConnected);
+  ASSERT_TRUE(WaitUntil([&] { return server.accepted() == 1; }));
   ws->Destroy();
   ASSERT_TRUE(WaitCodes(3));
   ws->set_connState(0);
@@ -291,8 +297,7 @@ TEST_F(WsTest, PrefersIPv6WhenTheNameHasBoth) {
   RawServer server(
       [](int fd) {
         if (!Accept(fd)) return;
-        uint8_t b;
-        ReadExact(fd, &b, 1, 3000);
+        Hold(fd);
       },
       /*v6=*/true);
   if (!server.ok()) GTEST_SKIP() << "no IPv6 loopback here";
@@ -302,8 +307,7 @@ TEST_F(WsTest, PrefersIPv6WhenTheNameHasBoth) {
   auto addr = ZelWebsocket::ParseIpFromHost("dual.test");
   ASSERT_TRUE(addr);
   EXPECT_EQ(addr->text, "::1");
-  ws = ZelWebsocket::New("ws://dual.test:" + std::to_string(server.port()) + "/", "Frame", "State", {});
-  ws->StartConnect();
+  MakeFor("ws://dual.test:" + std::to_string(server.port()) + "/")->StartConnect();
   ASSERT_TRUE(WaitCodes(1));
   EXPECT_EQ(Codes(), std::vector<int64_t>{0});
 }
@@ -317,10 +321,13 @@ TEST_F(WsTest, NothingIsSentBeforeTheHandshakeIsAccepted) {
     WaitUntil([&] { return sent_early.load(); });
     SendAll(fd, AcceptReply(KeyOf(head)));
     ClientFrame f;
-    if (ReadClientFrame(fd, f)) first = f.payload;
+    while (ReadClientFrame(fd, f)) {
+      if (f.opcode() == 9) continue;  // a keep-alive ping of a slow run is no data frame
+      first = f.payload;
+      break;
+    }
     got_first = true;
-    uint8_t b;
-    ReadExact(fd, &b, 1, 3000);
+    Hold(fd);
   });
   Make(server.port());
   ws->SendBytes(B("too early"), WsKind::Binary);
@@ -334,6 +341,24 @@ TEST_F(WsTest, NothingIsSentBeforeTheHandshakeIsAccepted) {
   EXPECT_EQ(first, B("after"));
 }
 
+TEST_F(WsTest, EveryPostGoesToTheHostTheClientWasMadeWith) {
+  RawServer server([](int fd) {
+    if (!Accept(fd)) return;
+    Hold(fd);
+  });
+  Make(server.port());
+  {
+    HostFixture next;  // installed after the client was made, as the next test's host would be
+    ws->StartConnect();
+    ASSERT_TRUE(WaitCodes(1));
+    ws->Destroy();
+    ASSERT_TRUE(WaitCodes(3));  // the outstanding read fails late, after Destroy
+    ASSERT_TRUE(DrainNetIo());
+    EXPECT_EQ(next.Collect(), 0u);
+  }
+  EXPECT_EQ(Codes(), (std::vector<int64_t>{0, 1, -1}));
+}
+
 TEST_F(WsTest, AFragmentOfADeadConnectionNeverReachesTheNext) {
   std::atomic<int> conn{0};
   RawServer server([&](int fd) {
@@ -341,7 +366,6 @@ TEST_F(WsTest, AFragmentOfADeadConnectionNeverReachesTheNext) {
     if (!Accept(fd)) return;
     if (n == 1) {
       SendAll(fd, ServerFrame(0x01, B("stale-")));  // FIN clear: a message left open
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ::shutdown(fd, SHUT_RDWR);  // then the peer closes
       return;
     }
@@ -349,7 +373,7 @@ TEST_F(WsTest, AFragmentOfADeadConnectionNeverReachesTheNext) {
     SendAll(fd, ServerFrame(0x89, B("p")));  // a ping between the fragments
     SendAll(fd, ServerFrame(0x80, B("sh")));
     ClientFrame f;
-    while (ReadClientFrame(fd, f, 3000)) {
+    while (ReadClientFrame(fd, f)) {
     }
   });
   Make(server.port())->StartConnect();
@@ -370,7 +394,7 @@ TEST_F(WsTest, ConcurrentSendersNeverInterleaveOnTheWire) {
   RawServer server([&](int fd) {
     if (!Accept(fd)) return;
     ClientFrame f;
-    while (ReadClientFrame(fd, f, 3000)) {
+    while (ReadClientFrame(fd, f)) {
       if (f.opcode() == 9) continue;  // keep-alive pings may come in between
       bool ok = f.masked && f.opcode() == 2 && f.payload.size() >= 2;
       for (size_t i = 2; ok && i < f.payload.size(); ++i) ok = f.payload[i] == f.payload[0];
@@ -415,7 +439,7 @@ TEST_F(BeastPeer, EchoFragmentsAndCloseCodes) {
   EXPECT_EQ(ws->RecvBufferBytes(), 1024u);
   ws->SendBytes(B("close:4001"), WsKind::Text);
   ASSERT_TRUE(WaitCodes(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(DrainNetIo());
   EXPECT_EQ(Codes(), (std::vector<int64_t>{0, -1}));
 }
 
@@ -437,7 +461,7 @@ class PythonPeer : public WsTest {
     std::string line;
     char c;
     pollfd pf{out[0], POLLIN, 0};
-    while (pid_ && ::poll(&pf, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    while (pid_ && ::poll(&pf, 1, kPatience) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(out[0]);
     port_ = line.empty() ? 0 : std::atoi(line.c_str());
     if (!port_) GTEST_SKIP() << "python3-websockets peer did not start";

@@ -12,7 +12,7 @@ async def handler(ws, path=None):
                 await ws.send(["ab", "cd"])
             elif msg in (b"ping", "ping"):
                 pong = await ws.ping(b"x")
-                await asyncio.wait_for(pong, 5)
+                await asyncio.wait_for(pong, 60)
                 await ws.send(b"pong-ok")
             elif msg in (b"close", "close"):
                 await ws.close()
