@@ -3,7 +3,6 @@
 // unique temporary folder per test.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "engine/io/preference_store.h"
 #include "framework/util/cipher_keys.h"
 #include "framework/util/crypto_prefs.h"
+#include "tests/temp_dir.h"
 
 namespace framework::testing {
 
@@ -21,10 +21,8 @@ struct CipherFixture : ::testing::Test {
   engine::PreferenceStore store;
 
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "fh_cipher_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    d = tmpl + "/";
+    dir = fhtest::MakeUniqueTempDir("fh_cipher");
+    d = dir.string() + "/";
     saved_ = CipherKeys::Current();
     CipherKeys& k = CipherKeys::Current();
     k.xxteaKey = "XXTEA-test-key-0123456789abcdefghijklmnopqr";
