@@ -140,7 +140,8 @@ TEST(ManualFunctions, MoreThanAHundredAllWorkAndNestedCallsKeepTheirResults) {
   {
     auto c = r.Reopen<Host>();
     for (int i = 0; i < 150; ++i)
-      c.Manual("f" + std::to_string(i), [i](ManualCall& call) { call.Out(i); }, true);
+      // Built by append: "f" + std::to_string(i) trips a false -Wrestrict of GCC 12 at -O3.
+      c.Manual(std::string("f").append(std::to_string(i)), [i](ManualCall& call) { call.Out(i); }, true);
     c.Manual("Outer", [](ManualCall& call) {
       // Runs script code that calls another manual function returning nothing.
       LuaVm::From(call.L)->DoString("Host.Quiet()");

@@ -15,6 +15,7 @@
 #include "framework/helpers/ctask.h"
 #include "framework/zip/zip_helper.h"
 #include "framework/zip/zip_lua.h"
+#include "tests/temp_dir.h"
 
 using namespace framework;
 namespace fs = std::filesystem;
@@ -25,10 +26,8 @@ struct ZipTest : ::testing::Test {
   fs::path dir;
   std::string d;
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "fh_zip_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    d = tmpl + "/";
+    dir = fhtest::MakeUniqueTempDir("fh_zip");
+    d = dir.string() + "/";
   }
   void TearDown() override {
     CTask::WaitIdle();
