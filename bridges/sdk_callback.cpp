@@ -8,6 +8,7 @@
 #include "bridges/sdk_wrapper.h"
 #include "engine/core/scene_object.h"
 #include "engine/io/log.h"
+#include "engine/io/redact.h"
 
 namespace VelmarSDK {
 
@@ -129,13 +130,15 @@ bool SDKCallback::ReceiveMessage(std::string_view method, const engine::MessageA
   };
   for (const TextMessage& m : kTextMessages) {
     if (method != m.method) continue;
-    engine::Log::Info(std::string(m.prefix) + msg + "]");
+    // An authorisation code is a secret: its length is logged instead.
+    const bool secret = method == std::string_view("OnAuthGetCode");
+    engine::Log::Info(std::string(m.prefix) + (secret ? "length " + std::to_string(msg.size()) : engine::io::MaskSecrets(msg)) + "]");
     if (m.raise) Raise(this->*m.raise, msg);
     return true;
   }
   if (method == "OnInitFailed") {
     SDKWrapper::Instance().isInit = false;  // before the line, as the log order says
-    engine::Log::Info("sdk callback->OnInitFailed.msg[" + msg + "]");
+    engine::Log::Info("sdk callback->OnInitFailed.msg[" + engine::io::MaskSecrets(msg) + "]");
   } else if (method == "OnLoginSuccessed") {
     engine::Log::Info("sdk callback->OnLoginSuccessed");  // the text carries the login: not logged
     Raise(OnSDKLogin, msg);
@@ -145,7 +148,7 @@ bool SDKCallback::ReceiveMessage(std::string_view method, const engine::MessageA
     engine::Log::Info("sdk callback->" + std::string(method));
     Raise(OnLogout);
   } else if (method == "OnSDKCallback") {
-    engine::Log::Info("sdk custom callback:" + msg);
+    engine::Log::Info("sdk custom callback:" + engine::io::MaskSecrets(msg));
   } else {
     return false;
   }

@@ -22,6 +22,7 @@
 #include "framework/startup/startup_lua.h"
 #include "net/net_lua.h"
 #include "framework/resource/resource_lua.h"
+#include "framework/util/util_log.h"
 #include "framework/util/util_lua.h"
 #include "framework/util/util_services_lua.h"
 #include "framework/helpers/helpers_lua.h"
@@ -98,6 +99,7 @@ void LuaBinder::Register(Registry& r) {
     DelegateCtor<void(std::string)>(m, "Action_string");
     DelegateCtor<int(std::string, std::string)>(m, "Comparison_string");
   });
+  r.Module("SocketHelper", [](Registry& m) { net::RegisterSocketHelperModuleLua(m); });
 }
 
 void LuaBinder::Bind(engine::lua::LuaVm& vm) {
@@ -137,7 +139,7 @@ void RegisterAll(engine::lua::LuaVm& vm) {
   {
     // The reflection table and the hand-written members of the engine classes.
     Registry r(&vm);
-    engine::lua::RegisterReflection(r);
+    engine::lua::RegisterReflection(r, [](const std::string& text) { framework::Util::Log(text); });
     engine::core_lua::RegisterManualLua(r);
   }
   DelegateFactory::Init();
@@ -146,9 +148,11 @@ void RegisterAll(engine::lua::LuaVm& vm) {
 void Install() {
   LuaBinder::Declare();
   {
-    // Scene component types of the first scene: declared for scene loading, not exported.
+    // Scene component types of the first scene (the root object among them) and the classes
+    // scripts reach only through Cs: declared for scene loading and Cs, not exported.
     Registry types(nullptr);
     framework::RegisterStartupSceneTypes(types);
+    types.Module("Skelvarn", [](Registry& m) { framework::RegisterNotiDataLua(m); });
   }
   engine::lua::SetExportHook(&RegisterAll);
 }

@@ -2,8 +2,12 @@
 #include "net/net_lua.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <type_traits>
 
 #include "engine/lua/bind.h"
+#include "engine/lua/delegate.h"
 #include "net/data_holder.h"
 #include "net/data_stream.h"
 #include "net/dns_service.h"
@@ -37,6 +41,18 @@ bool BytesArg(ManualCall& c, int pos, std::vector<uint8_t>& out) {
     }
   }
   return false;
+}
+
+// A byte argument: a Lua string, a host byte array, or nil.
+bool IsBytes(lua_State* L, int i) {
+  return lua_type(L, i) == LUA_TSTRING || lua::Traits<ByteBuffer*>::Is(L, i);
+}
+bool IsAny(lua_State*, int) { return true; }
+
+using ConnectDelegate = lua::Delegate<void()>;
+SocketHelper::ConnectCallback Wrap(const ConnectDelegate& d) {
+  if (!d) return nullptr;
+  return [d] { d(); };
 }
 
 SocketHelper::ConnectCallback Wrap(const LuaCallback& cb) {
@@ -126,7 +142,7 @@ void RegisterWebsocket(lua::Registry& r) {
             else lua_pushnil(c.L);
             c.ret = 2;
           },
-          true)
+          true, {{lua::Arg<std::string>}})
       .Manual(
           "GZipDeflate",
           [](ManualCall& c) {
@@ -156,7 +172,7 @@ void RegisterWebsocket(lua::Registry& r) {
               c.ret = 1;
             }
           },
-          true)
+          true, {{&IsBytes}, {&IsBytes, &IsAny}})
       .Manual(
           "ConvertBytes2LuaByteBuffer",
           [](ManualCall& c) {
@@ -165,7 +181,37 @@ void RegisterWebsocket(lua::Registry& r) {
             lua_pushlstring(c.L, reinterpret_cast<const char*>(b.data()), b.size());
             c.ret = 1;
           },
-          true);
+          true, {{&IsBytes}});
+}
+
+// 64-bit integers as scripts see them (as "pb" does): a number while exact (|v| <= 2^53), beyond
+// that a "#"-prefixed decimal text; written values may be either.
+template <class I>
+Value Int64Out(I v) {
+  constexpr I limit = I{1} << 53;
+  if (v <= limit && (std::is_unsigned_v<I> || v >= -limit)) return Value(static_cast<double>(v));
+  return Value("#" + std::to_string(v));
+}
+
+template <class I>
+I Int64In(const Value& v) {
+  if (auto* d = v.get_if<double>()) {
+    I out{};
+    if (*d != std::trunc(*d) || !lua::detail::ToInt(*d, out)) throw std::runtime_error("integer out of range");
+    return out;
+  }
+  if (auto* i = v.get_if<int64_t>()) {
+    if (std::is_unsigned_v<I> && *i < 0) throw std::runtime_error("integer out of range");
+    return static_cast<I>(*i);
+  }
+  const std::string* s = v.get_if<std::string>();
+  if (!s || s->size() < 2 || (*s)[0] != '#') throw std::runtime_error("number or \"#\" string expected");
+  const char* first = s->data() + 1;
+  const char* last = s->data() + s->size();
+  I out{};
+  auto [end, ec] = std::from_chars(first, last, out);
+  if (ec != std::errc() || end != last) throw std::runtime_error("number or \"#\" string expected");
+  return out;
 }
 
 void RegisterDataStream(lua::Registry& r) {
@@ -197,7 +243,8 @@ void RegisterDataStream(lua::Registry& r) {
       .Method("WriteSInt16", &S::WriteSInt16)
       .Method("WriteInt32", &S::WriteInt32).Method("WriteUInt32", &S::WriteUInt32)
       .Method("WriteSInt32", &S::WriteSInt32)
-      .Method("WriteLong", &S::WriteLong).Method("WriteSInt64", &S::WriteSInt64)
+      .Method("WriteLong", &S::WriteLong)
+      .Method("WriteSInt64", [](S& s, const Value& v) { s.WriteSInt64(Int64In<int64_t>(v)); })
       .Method("WriteInt64", &S::WriteInt64).Method("WriteUInt64", &S::WriteUInt64)
       .Method("WriteFloat", &S::WriteFloat).Method("WriteDouble", &S::WriteDouble)
       .Method("WriteString8", [](S& s, const std::string& t) { s.WriteString8(t); })
@@ -211,7 +258,7 @@ void RegisterDataStream(lua::Registry& r) {
       .Method("ReadFloat", &S::ReadFloat).Method("ReadDouble", &S::ReadDouble)
       .Method("ReadLong", &S::ReadLong).Method("ReadInt64", &S::ReadInt64)
       .Method("ReadUInt64", &S::ReadUInt64)
-      .Method("ReadSInt64", [](S& s) { return static_cast<double>(s.ReadSInt64()); })
+      .Method("ReadSInt64", [](S& s) { return Int64Out(s.ReadSInt64()); })
       .Method("ReadString8", &S::ReadString8).Method("ReadString16", &S::ReadString16)
       .Overloads("ReadStringByLength", [](S& s, int32_t n) { return s.ReadStringByLength(n); },
                  [](S& s, int32_t n, bool utf8) { return s.ReadStringByLength(n, utf8); });
@@ -250,9 +297,14 @@ void RegisterSocketHelper(lua::Registry& r) {
       .CtorWith([] { return T::New(); })
       .Method("CreateSocket", lua::Static([](const std::string& name) { return T::CreateSocket(name); }))
       .Method("SetIp", [](T& t, const std::string& ip, int32_t p) { t.SetIp(ip, p); })
-      .Method("Connect", [](T& t, const std::string& addr, int32_t p, LuaCallback ok, LuaCallback fail) {
-        t.Connect(addr, p, Wrap(ok), Wrap(fail));
-      })
+      .Overloads("Connect",
+                 [](T& t, const std::string& addr, int32_t p, LuaCallback ok, LuaCallback fail) {
+                   t.Connect(addr, p, Wrap(ok), Wrap(fail));
+                 },
+                 // Callbacks made with SocketHelper.ConnectCallback.
+                 [](T& t, const std::string& addr, int32_t p, ConnectDelegate ok, ConnectDelegate fail) {
+                   t.Connect(addr, p, Wrap(ok), Wrap(fail));
+                 })
       .Method("isConnect", &T::isConnect)
       .Method("LuaSendMessgeData", [](T& t, std::shared_ptr<DataStream> s) {
         if (s) t.LuaSendMessgeData(*s);
@@ -285,10 +337,12 @@ void RegisterDnsService(lua::Registry& r) {
         lua_pushlstring(c.L, res.url.data(), res.url.size());
         lua_pushlstring(c.L, res.host.data(), res.host.size());
         c.ret = 3;
-      });
+      }, false, {{lua::Arg<std::string>}});
 }
 
 }  // namespace
+
+void RegisterSocketHelperModuleLua(lua::Registry& r) { lua::DelegateCtor<void()>(r, "ConnectCallback"); }
 
 void RegisterNetLua(lua::Registry& r) {
   RegisterWebsocket(r);

@@ -364,9 +364,25 @@ int MethodThunk(lua_State* L) {
   }, Faults{*m});
 }
 
+// True when the call's arguments (after self) fit one of the member's declared forms.
+static bool FitsAForm(lua_State* L, const ManualRec& rec) {
+  const int first = rec.is_static ? 1 : 2;
+  const int own = lua_gettop(L) - first + 1;
+  for (auto& form : rec.forms) {
+    if (static_cast<int>(form.size()) != own) continue;
+    bool fits = true;
+    for (size_t i = 0; i < form.size() && fits; ++i) fits = form[i](L, first + static_cast<int>(i));
+    if (fits) return true;
+  }
+  return false;
+}
+
 int ManualThunk(lua_State* L) {
   auto* rec = static_cast<ManualRec*>(lua_touserdata(L, lua_upvalueindex(1)));
   return Guarded(L, [&] {
+    if (!rec->forms.empty() && !FitsAForm(L, *rec))
+      throw ScriptError("invalid arguments to method: " + (rec->type ? rec->type->name + "." : std::string()) +
+                        rec->name);
     ManualCall call(L, rec->type, rec->name, rec->is_static);
     rec->fn(call);
     return call.ret;
@@ -777,10 +793,11 @@ void ClassBase::AddConst(const std::string& name, double v) {
   lua_pop(L, 1);
 }
 
-void ClassBase::AddManual(const std::string& name, ManualFunction f, bool is_static) {
+void ClassBase::AddManual(const std::string& name, ManualFunction f, bool is_static, ManualForms forms) {
   lua_State* L = r_.L();
   if (!L) return;
   detail::AddManualTo(L, *p_->cls, ti_, name, std::move(f), is_static);
+  LuaVm::From(L)->impl().manuals.back()->forms = std::move(forms);
 }
 
 void ClassBase::AddManualVar(const std::string& name, ManualFunction get, ManualFunction set,

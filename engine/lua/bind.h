@@ -370,6 +370,14 @@ class ManualCall {
 };
 using ManualFunction = std::function<void(ManualCall&)>;
 
+// The argument forms a manual member accepts, each a list of checks of its Lua arguments after
+// self (`lua::Arg<int>`, or a function of its own). When given, a call that fits none fails with
+// "invalid arguments to method: " + the class + "." + the name, as generated members do.
+using ArgCheck = bool (*)(lua_State*, int);
+using ManualForms = std::vector<std::vector<ArgCheck>>;
+template <class T>
+inline constexpr ArgCheck Arg = &TraitsOf<T>::Is;
+
 // Typed-argument conversion of one Lua value (used by the reflection table).
 Value LuaToParam(lua_State* L, int idx);
 
@@ -395,7 +403,7 @@ class ClassBase {
   void AddCtorForms(std::vector<LuaForm> forms, std::vector<meta::Overload> metas);
   void AddMember(LuaMember m, bool is_static, meta::Member meta);
   void AddConst(const std::string& name, double v);
-  void AddManual(const std::string& name, ManualFunction f, bool is_static);
+  void AddManual(const std::string& name, ManualFunction f, bool is_static, ManualForms forms = {});
   void AddManualVar(const std::string& name, ManualFunction get, ManualFunction set, bool is_static);
 
   Registry& r_;
@@ -514,8 +522,8 @@ class ClassBuilder : public ClassBase {
     if (declaring()) f(type());
     return *this;
   }
-  ClassBuilder& Manual(const std::string& name, ManualFunction f, bool is_static = false) {
-    AddManual(name, std::move(f), is_static);
+  ClassBuilder& Manual(const std::string& name, ManualFunction f, bool is_static = false, ManualForms forms = {}) {
+    AddManual(name, std::move(f), is_static, std::move(forms));
     return *this;
   }
   ClassBuilder& ManualVar(const std::string& name, ManualFunction get, ManualFunction set,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -141,6 +142,8 @@ template <class T>
 struct IsBuiltin<Ref<T>> : std::true_type {};
 template <class T>
 struct IsBuiltin<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsBuiltin<std::optional<T>> : std::true_type {};
 
 template <class T>
 using TraitsOf = Traits<std::remove_cvref_t<T>>;
@@ -387,6 +390,27 @@ struct Traits<std::vector<E>> {
     for (auto& e : v) l.push_back(Traits<E>::To(e));
     return Value(std::move(l));
   }
+};
+
+// Optional values: nil (or an absent argument) is empty.
+template <class E>
+struct Traits<std::optional<E>> {
+  static constexpr const char* word = Traits<E>::word;
+  static bool Is(lua_State* L, int i) { return lua_isnoneornil(L, i) || Traits<E>::Is(L, i); }
+  static std::optional<E> Get(lua_State* L, int i) {
+    if (lua_isnoneornil(L, i)) return std::nullopt;
+    return Traits<E>::Get(L, i);
+  }
+  static void Push(lua_State* L, const std::optional<E>& v) {
+    if (v) Traits<E>::Push(L, *v);
+    else lua_pushnil(L);
+  }
+  static int Score(const Value& v) { return v.is_nil() ? 1 : Traits<E>::Score(v); }
+  static std::optional<E> From(const Value& v) {
+    if (v.is_nil()) return std::nullopt;
+    return Traits<E>::From(v);
+  }
+  static Value To(const std::optional<E>& v) { return v ? Traits<E>::To(*v) : Value(); }
 };
 
 // --- host classes ----------------------------------------------------------------------------

@@ -21,6 +21,8 @@ int MetaMethodThunk(lua_State* L) {
     int start = 1;
     if (!m->is_static) {
       detail::Box* b = detail::BoxOf(L, 1, t);
+      // An object of another class is refused by name; a nil or destroyed one reads as nil.
+      if (!b && detail::ToBox(L, 1)) throw ArgError(1, t->name + " expected");
       self = b ? meta::CastTo(b->type, b->Live(), t) : nullptr;
       if (!self) throw std::runtime_error("attempt to index " + m->name + " on a nil value");
       start = 2;
@@ -98,12 +100,13 @@ VmClass& EnsureClass(lua_State* L, const meta::TypeInfo* t) {
 
 }  // namespace detail
 
-bool RegisterReflectedClass(lua_State* L, const std::string& name) {
+bool RegisterReflectedClass(lua_State* L, const std::string& name, const ReflectionLog& log) {
   std::string dotted = name;
   std::replace(dotted.begin(), dotted.end(), '_', '.');
   const meta::TypeInfo* t = meta::Registry::Get().GetType(dotted);
   if (!t) return false;
-  Log(LogLevel::Info, "register class " + name);
+  if (log) log("register class " + name);
+  else Log(LogLevel::Info, "register class " + name);
   VmImpl& impl = LuaVm::From(L)->impl();
   detail::EnsureClass(L, t);  // instances of a type without a script class use the registry's
 
@@ -181,23 +184,34 @@ bool RegisterReflectedClass(lua_State* L, const std::string& name) {
   return true;
 }
 
-void RegisterReflection(Registry& r) {
+void RegisterReflection(Registry& r, ReflectionLog log) {
   meta::Registry::Get().Declare(typeid(CsTag), "Cs", meta::Group::plugins).sealed = true;
   lua_State* L = r.L();
   if (!L) return;
   lua_newtable(L);
+  // The log service lives in a userdata upvalue of __index, released with the state.
+  void* mem = lua_newuserdata(L, sizeof(ReflectionLog));
+  new (mem) ReflectionLog(std::move(log));
+  lua_newtable(L);
+  lua_pushcfunction(L, [](lua_State* L) -> int {
+    static_cast<ReflectionLog*>(lua_touserdata(L, 1))->~ReflectionLog();
+    return 0;
+  });
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
   lua_pushcclosure(L, [](lua_State* L) -> int {
     return detail::Guarded(L, [&] {
       if (lua_type(L, 2) != LUA_TSTRING) return 0;
       const std::string name = lua_tostring(L, 2);
-      if (!RegisterReflectedClass(L, name)) return 0;
+      if (!RegisterReflectedClass(L, name, *static_cast<ReflectionLog*>(lua_touserdata(L, lua_upvalueindex(1)))))
+        return 0;
       lua_getglobal(L, ("Cs_" + name).c_str());
       lua_pushvalue(L, 2);
       lua_pushvalue(L, -2);
       lua_rawset(L, 1);
       return 1;
     });
-  }, 0);
+  }, 1);
   lua_setfield(L, -2, "__index");
   // Cs is its own metatable, so `Cs.__index` is its only member.
   lua_pushvalue(L, -1);

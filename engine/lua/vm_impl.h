@@ -31,6 +31,7 @@ struct ManualRec {
   const meta::TypeInfo* type = nullptr;
   std::string name;
   bool is_static = false;
+  ManualForms forms;  // empty: the function checks its own arguments
 };
 
 struct VmImpl {

@@ -117,6 +117,17 @@ const TypeInfo* Registry::GetType(const std::string& name) {
     for (Group g : {Group::engine, Group::plugins})
       for (auto& t : types_)
         if (!found && t->group == g && t->name == name) found = t.get();
+  // Last, a class of the host's own group by its bare name, when only one has it.
+  if (!found && name.find('.') == std::string::npos) {
+    for (auto& t : types_) {
+      if (t->group != Group::app || t->kind != Kind::Class || t->bare_name != name) continue;
+      if (found) {
+        found = nullptr;
+        break;
+      }
+      found = t.get();
+    }
+  }
   cache_[name] = found;
   return found;
 }

@@ -118,7 +118,8 @@ class Registry {
   const TypeInfo* FindForObject(const Object* o) const;
 
   // Reflection lookup with its cache (null results cached too): the `app` group by full name,
-  // then `corelib` by bare name, then the remaining groups in registration order.
+  // then `corelib` by bare name, then the remaining groups in registration order, and last an
+  // `app` class by its bare name when exactly one has it ("NotiData" for "Skelvarn.NotiData").
   const TypeInfo* GetType(const std::string& name);
   size_t lookups() const { return lookups_; }  // uncached lookups made (for tests)
 

@@ -14,6 +14,8 @@ void RegisterAppInfoCfgLua(engine::lua::Registry& r);
 void RegisterFrameworkCfgLua(engine::lua::Registry& r);
 void RegisterMainModelIdLua(engine::lua::Registry& r);
 void RegisterLuaHelperLua(engine::lua::Registry& r);
+// Not exported (scripts reach it through Cs); declared inside "Skelvarn".
+void RegisterNotiDataLua(engine::lua::Registry& r);
 // Root module: types only (with equality), and View with OnMessage.
 void RegisterBaseLua(engine::lua::Registry& r);
 void RegisterManagerLua(engine::lua::Registry& r);

@@ -1,6 +1,7 @@
 #include "framework/core/lua_helper.h"
 
 #include "engine/io/log.h"
+#include "engine/io/redact.h"
 #include "framework/core/message_center.h"
 
 namespace framework {
@@ -31,7 +32,8 @@ void LuaHelper::OnCallLuaFunc(const engine::lua::LuaBytes& data,
 }
 
 void LuaHelper::OnJsonCallFunc(const std::string& data, const engine::lua::LuaCallback& func) {
-  engine::Log::Warning("OnJsonCallback data:>>" + data + " lenght:>>" +
+  // Replies routed here carry tokens: secret-looking members are masked in the log line.
+  engine::Log::Warning("OnJsonCallback data:>>" + engine::io::MaskSecrets(data) + " lenght:>>" +
                        std::to_string(Utf8Length(data)));
   if (func.cell()) MessageCenter::InvokeLua(func, {engine::lua::Value(data)});
 }

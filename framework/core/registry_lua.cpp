@@ -1,6 +1,7 @@
 #include "engine/lua/bind.h"
 #include "framework/core/core_lua.h"
 #include "framework/core/lua_helper.h"
+#include "framework/core/notification.h"
 
 namespace framework {
 
@@ -22,6 +23,13 @@ void RegisterLuaHelperLua(engine::lua::Registry& r) {
       .Method("GetDnsService", &LuaHelper::GetDnsService)
       .Method("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
       .Method("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc);
+}
+
+void RegisterNotiDataLua(engine::lua::Registry& r) {
+  r.Class<NotiData>("NotiData")
+      .Ctor<std::string, Value>()
+      .Field("evName", &NotiData::evName)
+      .Field("evParam", &NotiData::evParam);
 }
 
 void RegisterBaseLua(engine::lua::Registry& r) {

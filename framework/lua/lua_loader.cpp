@@ -25,20 +25,19 @@ void EraseAll(std::string& s, const std::string& what) {
   for (size_t p; (p = s.find(what)) != std::string::npos;) s.erase(p, what.size());
 }
 
-// Descrambles and opens a script bundle; a file that is no bundle gives null and one error line.
-std::unique_ptr<ResourceBundle> DeEnctyAssetBundle(std::vector<uint8_t> bytes, const std::string& name) {
-  std::string error;
-  auto bundle = ResourceBundle::OpenScrambled(std::move(bytes), BundleScrambleKey(), &error);
-  if (!bundle) engine::Log::Error("script bundle " + name + " does not load: " + error);
-  return bundle;
-}
-
 void UnloadBundle(std::unique_ptr<ResourceBundle>& b) {
   if (b) b->Unload(true);
   b.reset();
 }
 
 }  // namespace
+
+std::unique_ptr<ResourceBundle> DeEnctyAssetBundle(std::vector<uint8_t> bytes, const std::string& name) {
+  std::string error;
+  auto bundle = ResourceBundle::OpenScrambled(std::move(bytes), BundleScrambleKey(), &error);
+  if (!bundle) engine::Log::Error("script bundle " + name + " does not load: " + error);
+  return bundle;
+}
 
 const std::string& BundleScrambleKey() { return KeyStore(); }
 void SetBundleScrambleKey(std::string key) {

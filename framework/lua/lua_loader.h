@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/lua/vm.h"
 #include "engine/res/bundle.h"
@@ -16,6 +17,10 @@ namespace framework {
 // object's pingValue_2; never empty: an empty key is refused).
 const std::string& BundleScrambleKey();
 void SetBundleScrambleKey(std::string key);
+
+// Descrambles bundle bytes with that key and opens them; null (and one error line naming
+// `name`) when they are no bundle.
+std::unique_ptr<engine::res::ResourceBundle> DeEnctyAssetBundle(std::vector<uint8_t> bytes, const std::string& name);
 
 class LuaLoader : public engine::lua::LuaFileSource {
  public:

@@ -43,6 +43,7 @@ Text FromTextValue(const Value& v) {
 
 void RegisterStartupSceneTypes(engine::lua::Registry& r) {
   r.Class<engine::VideoPlayer>("VideoPlayer")
+      .Base<engine::Behaviour>()
       .Property("frameCount", [](engine::VideoPlayer& v) { return static_cast<double>(v.clip.frameCount); },
                 [](engine::VideoPlayer& v, double n) { v.clip.frameCount = n > 0 ? static_cast<uint64_t>(n) : 0; })
       .Property("frameRate", [](engine::VideoPlayer& v) { return v.clip.frameRate; },
@@ -51,10 +52,17 @@ void RegisterStartupSceneTypes(engine::lua::Registry& r) {
       .Field("isLooping", &engine::VideoPlayer::isLooping);
   AddableComponent<engine::VideoPlayer>();
   if (!engine::meta::TypeOf<engine::AudioSource>()) engine::RegisterAudioSourceLua(r);
-  r.Class<engine::ui::Text>("Text").Field("text", &engine::ui::Text::text);
+  r.Class<engine::ui::Text>("Text").Base<engine::Behaviour>().Field("text", &engine::ui::Text::text);
   AddableComponent<engine::ui::Text>();
 
+  // Not exported: scripts reach the root object through Cs.Main.
   r.Class<Main>("Main")
+      .Base<engine::Behaviour>()
+      .StaticProperty("inst", [] { return Main::inst; })
+      .Method("ToHexString", engine::lua::Static([](const std::optional<engine::lua::LuaBytes>& bytes) {
+                return Main::ToHexString(bytes ? std::optional(bytes->data) : std::nullopt);
+              }))
+      .Method("GetBytes", engine::lua::Static([](const std::string& hex) { return engine::lua::LuaBytes(Main::GetBytes(hex)); }))
       .Field("EncyptKEY", &Main::EncyptKEY)
       .Field("sdkUse", &Main::sdkUse)
       .Field("sdkkeyRelease", &Main::sdkkeyRelease)
@@ -79,10 +87,15 @@ void RegisterStartupSceneTypes(engine::lua::Registry& r) {
       .Field("clickAudioClip", &Main::clickAudioClip)
       .Field("pingValue_2", &Main::pingValue_2)
       .Field("pingValue_3", &Main::pingValue_3)
-      .Field("isOpenUrl", &Main::isOpenUrl);
+      .Field("isOpenUrl", &Main::isOpenUrl)
+      .Field("UIRoot", &Main::UIRoot)
+      .Field("UICamera", &Main::UICamera)
+      .Field("rootCanvasRect", &Main::rootCanvasRect)
+      .Field("pingValue", &Main::pingValue);
   AddableComponent<Main>();
 
   r.Class<CacheConfig>("CacheConfig")
+      .Base<engine::Behaviour>()
       .Field("version", &CacheConfig::version)
       .Field("versionType", &CacheConfig::versionType)
       .Field("yuming", &CacheConfig::yuming)
@@ -94,6 +107,7 @@ void RegisterStartupSceneTypes(engine::lua::Registry& r) {
   AddableComponent<CacheConfig>();
 
   r.Class<Lanch>("Lanch")
+      .Base<engine::Behaviour>()
       .Field("_main", &Lanch::_main)
       .Field("_mainPic", &Lanch::_mainPic)
       .Field("_videoCamera", &Lanch::_videoCamera)
@@ -101,6 +115,7 @@ void RegisterStartupSceneTypes(engine::lua::Registry& r) {
   AddableComponent<Lanch>();
 
   r.Class<UnpackView>("UnpackView")
+      .Base<engine::Behaviour>()
       .Field("ProgressText", &UnpackView::ProgressText)
       .Field("textStart", &UnpackView::textStart)
       .Field("textEnd", &UnpackView::textEnd)
@@ -110,12 +125,14 @@ void RegisterStartupSceneTypes(engine::lua::Registry& r) {
 
 void RegisterStartupLua(engine::lua::Registry& r) {
   r.Class<GameManager>("GameManager")
+      .Base<Manager>()
       .Method("CheckExtractResource", &GameManager::CheckExtractResource)
       .Method("ReloadAssetBundles", &GameManager::ReloadAssetBundles)
       .Method("OnResourceInited", &GameManager::OnResourceInited)
       .Property("maxFileNumber", &GameManager::maxFileNumber)
       .Property("fileNumber", &GameManager::fileNumber);
   r.Class<LuaManager>("LuaManager")
+      .Base<Manager>()
       .Method("InitStart", &LuaManager::InitStart)
       .Method("DoFile", &LuaManager::DoFile)
       // The file form first: ("a", "b") is a file call, as declared order decides a tie.

@@ -102,6 +102,19 @@ TEST_F(SdkTest, MessagesReachTheScriptCallbacksSetAtAnyTime) {
   EXPECT_TRUE(rt.log().Contains("sdk callback->OnInitFailed.msg[no network]"));
 }
 
+TEST_F(SdkTest, RelayedTextsKeepTheirSecretsOutOfTheLog) {
+  auto& sdk = SDKWrapper::Instance();
+  sdk.Init();
+  std::vector<std::string> codes;
+  sdk.OnAuthGetCodeSuccess = [&](const std::string& c) { codes.push_back(c); };
+  Deliver("OnAuthGetCode", "auth-code-9f3");
+  EXPECT_EQ(codes, (std::vector<std::string>{"auth-code-9f3"}));  // the callback gets it whole
+  EXPECT_TRUE(rt.log().Contains("sdk callback->OnAuthGetCode.msg[length 13]"));
+  Deliver("OnPaySuccessed", R"({"order":"o-1","sign":"pay-sign-77","payToken":"pt-5"})");
+  EXPECT_TRUE(rt.log().Contains(R"(sdk callback->OnPaySuccessed.msg[{"order":"o-1","sign":"***","payToken":"***"}])"));
+  for (const char* secret : {"auth-code-9f3", "pay-sign-77", "pt-5"}) EXPECT_FALSE(rt.log().Contains(secret)) << secret;
+}
+
 TEST(SdkLoginResult, Reading) {
   struct Case {
     const char* json;

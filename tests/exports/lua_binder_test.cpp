@@ -15,6 +15,10 @@
 #include "engine/lua/vm.h"
 #include "engine/meta/type_info.h"
 #include "exports/lua_binder.h"
+#include "framework/core/config.h"
+#include "framework/lua/lua_manager.h"
+#include "framework/startup/main_root.h"
+#include "framework/util/util_log.h"
 
 namespace {
 
@@ -152,6 +156,108 @@ TEST_F(ExportsTest, SdkRecordsAndFacadeReachTheScripts) {
   EXPECT_EQ(Eval("r.userID .. tostring(r.isSuc) .. '|' .. r.token .. '|'"), "u7true||");
   EXPECT_EQ(Eval("VelmarSDK.SDKWrapper.Instance.isInit"), "true");
   EXPECT_EQ(Eval("Skelvarn.GameManager ~= nil and Skelvarn.LuaManager ~= nil and DnsService ~= nil"), "true");
+}
+
+TEST_F(ExportsTest, CsReachesTheRootObjectAndClassesOutsideTheList) {
+  framework::Main::ExitProcess = [] {};
+  auto* o = engine::SceneObject::Create("Main");
+  auto* main = o->AddComponent<framework::Main>();
+  main->isPCPackage = true;
+  main->Code = "c1";
+  const bool open_log = framework::AppInfoCfg::OpenLog;
+  framework::AppInfoCfg::OpenLog = true;
+  const int log_sink = framework::Util::AttachToEngineLog();
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"Cs.Main.inst == Cs.Main.inst and Cs.Main.inst.sceneObject.name", "Main"},
+      {"Cs.Main.inst.isPCPackage", "true"},
+      {"Cs.Main.inst.Code", "c1"},
+      {"Cs.Main.ToHexString({'byteBuffer', '\\10\\255'})", "0AFF"},
+      {"Cs.Main.ToHexString(nil)", ""},
+      {"#Cs.Main.GetBytes('0aff')", "2"},
+      {"Cs.NotiData('ev', {'int', 3.7}).evName", "ev"},
+      {"Cs.NotiData('ev', {'int', 3.7}).evParam", "3"},
+      {"rawequal(Cs.Skelvarn_NotiData, Cs_Skelvarn_NotiData) and Cs.Skelvarn_NotiData('a', 1).evName", "a"},
+      {"Cs.Main.inst.enabled", "true"},  // a member of its base
+  };
+  for (auto& c : cases) EXPECT_EQ(Eval(c.expr), c.want) << c.expr;
+  vm.DoString("local m = Cs.Main.inst; m.Code = 'c2'; m.pingValue = {'int', 7.9}");
+  EXPECT_EQ(main->Code, "c2");
+  EXPECT_EQ(main->pingValue, 7);
+  vm.DoString("n = Cs.NotiData('x', 1); n.evName = 'y'");
+  EXPECT_EQ(Eval("n.evName"), "y");
+  // The registration line goes through the switchable host log.
+  EXPECT_TRUE(rt.log().Contains("register class Main"));
+  EXPECT_TRUE(rt.log().Contains("register class NotiData"));
+  framework::AppInfoCfg::OpenLog = false;
+  EXPECT_EQ(Eval("Cs.Skelvarn_LuaHelper ~= nil"), "true");
+  EXPECT_FALSE(rt.log().Contains("register class Skelvarn_LuaHelper"));
+  framework::AppInfoCfg::OpenLog = open_log;
+  engine::Log::RemoveSink(log_sink);
+  framework::Util::SetLogWriter(nullptr);
+
+  struct ErrorCase {
+    const char* code;
+    const char* want;
+  } errors[] = {
+      {"Cs.NotiData('ev', {'nope', 1})", "unknown typed argument tag nope"},
+      {"Cs.Main.ToHexString({'byteBuffer', 1})", "string or byte[] expected"},
+      {"Cs.NotiData(1, 2, 3)", "invalid arguments to ctor method: Cs_Skelvarn.NotiData.New"},
+      {"Cs.Main.ToHexString(Cs.NotiData('a', 1))", "invalid arguments to method: Main.ToHexString"},
+      {"Cs.Main.inst.UIRoot = Cs.NotiData('a', 1)", "object expected"},
+  };
+  for (auto& e : errors) EXPECT_THAT(Error(e.code), HasSubstr(e.want)) << e.code;
+  engine::Object::DestroyImmediate(o);
+  framework::Main::ExitProcess = nullptr;
+}
+
+TEST_F(ExportsTest, ScriptsReachWhatTheGameScriptsUse) {
+  auto* gm = engine::SceneObject::Create("GameManager");
+  auto* lm = gm->AddComponent<framework::LuaManager>();
+  LuaVm& lua = *lm->lua();
+  lua.SetGlobal("lm", Value(lm));
+  auto one = [&](const std::string& expr) {
+    auto res = lua.DoString("return tostring(" + expr + ")");
+    return *res.at(0).get_if<std::string>();
+  };
+  lua.DoString("M = {f = function(a, b) return a + b, 'x' end}");
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      // The dotted-name call gives the results as a list, nil for a missing function.
+      {"lm:CallFunction('M.f', {2, 3})[1]", "5"},
+      {"lm:CallFunction('M.f', {2, 3})[2]", "x"},
+      {"lm:CallFunction('M.none', {})", "nil"},
+      // Members of the bases.
+      {"lm.enabled", "true"},
+      {"lm.sceneObject.name", "GameManager"},
+      {"type(SocketHelper.ConnectCallback(function() end))", "userdata"},
+      {"Skelvarn.Util.DeEnctyAssetBundle('not a bundle')", "nil"},
+  };
+  for (auto& c : cases) EXPECT_EQ(one(c.expr), c.want) << c.expr;
+  // Hand-written members check their arguments like generated ones.
+  for (const char* code : {"ZelWebsocket.GZipDeflate(1, 2, 3)", "ZelWebsocket.GZipDeflate({})",
+                           "ZelWebsocket.GZipDeflate()"}) {
+    try {
+      lua.DoString(code);
+      ADD_FAILURE() << code;
+    } catch (const LuaError& e) {
+      EXPECT_STREQ(e.what(), "invalid arguments to method: ZelWebsocket.GZipDeflate") << code;
+    }
+  }
+  engine::Object::DestroyImmediate(gm);
+}
+
+TEST_F(ExportsTest, EveryEngineObjectClassIsRegisteredWithItsBase) {
+  for (const auto* t : engine::meta::Registry::Get().All()) {
+    if (!t->is_object || t->name.empty() || t->name == "Engine.Object") continue;
+    EXPECT_NE(t->base, nullptr) << t->name;
+  }
+  EXPECT_EQ(engine::meta::TypeOf<framework::LuaManager>()->base->name, "Manager");
+  EXPECT_EQ(engine::meta::TypeOf<framework::Main>()->base->name, "Engine.Behaviour");
 }
 
 TEST(ExportsDeclare, TypesAreKnownBeforeAnyState) {

@@ -193,3 +193,29 @@ TEST_F(NetLua, FramedClientRoundTripAndStreams) {
 }
 
 }  // namespace
+
+// 64-bit values beyond +-2^53 travel as "#" decimals, read and written alike; exact ones as numbers.
+TEST(NetLuaStream, SignedSixtyFourBitValuesStayExact) {
+  lua::LuaVm vm;
+  lua::Registry r(&vm);
+  net::RegisterNetLua(r);
+  struct Case {
+    const char* written;
+    const char* read;
+  } cases[] = {
+      {"'#9007199254740993'", "#9007199254740993"},
+      {"'#-9223372036854775808'", "#-9223372036854775808"},
+      {"'#9223372036854775807'", "#9223372036854775807"},
+      {"9007199254740992", "9.007199254741e+15"},
+      {"-42", "-42"},
+      {"'#5'", "5"},
+  };
+  for (auto& c : cases) {
+    auto res = vm.DoString(std::string("local s = DataStream.New(); s:WriteSInt64(") + c.written +
+                           "); s.Position = 0; return tostring(s:ReadSInt64())");
+    EXPECT_EQ(*res.at(0).get_if<std::string>(), c.read) << c.written;
+  }
+  for (const char* bad : {"1.5", "'#9223372036854775808'", "'12'", "'#1x'", "2^63"}) {
+    EXPECT_THROW(vm.DoString(std::string("DataStream.New():WriteSInt64(") + bad + ")"), lua::LuaError) << bad;
+  }
+}

@@ -29,6 +29,7 @@ struct Event {
   size_t Count(std::vector<std::string> v) const { return v.size(); }
   static int Sum(int a, int b) { return a + b; }
 };
+struct Other {};
 }  // namespace refl
 
 class ReflectionTest : public testing::Test {
@@ -53,6 +54,7 @@ class ReflectionTest : public testing::Test {
           .Field("Key", &refl::Event::Key)
           .Field("count", &refl::Event::count)
           .StaticField("scale", &refl::Event::scale);
+      meta_only.Class<refl::Other>("Other").Ctor<>();
       (void)r;
     });
     RegisterReflection(r);
@@ -125,6 +127,11 @@ TEST_F(ReflectionTest, BadTypedArgumentsAreErrors) {
   EXPECT_THAT(Error("Cs.Game_Event():Count({'stringArray', {1}})"), HasSubstr("string[] expected"));
   EXPECT_THAT(Error("Cs.Game_Event():Describe(true)"), HasSubstr("invalid arguments to method: Game.Event.Describe"));
   EXPECT_THAT(Error("Cs.Game_Event(true)"), HasSubstr("invalid arguments to ctor method: Cs_Game.Event.New"));
+  // An instance method called on an object of another class.
+  vm.DoString("other = Cs.Game_Other()");
+  EXPECT_THAT(Error("Cs.Game_Event.Half(other, 1)"), HasSubstr("Game.Event expected"));
+  EXPECT_THAT(Error("Cs.Game_Event.Half(nil, 1)"), HasSubstr("attempt to index Half on a nil value"));
+  EXPECT_THAT(Error("Cs.Game_Event():Describe(other)"), HasSubstr("invalid arguments to method: Game.Event.Describe"));
 }
 
 // Manual functions: each is its own closure (no fixed table of entry points) and each call has a

@@ -129,6 +129,14 @@ TEST(LuaHelperTest, LookupsAndCallWarnings) {
   EXPECT_TRUE(calls.empty());  // no callback set: nothing called
   EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Warning, "OnCallLuaFunc length:>>3"));
   EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Warning, "OnJsonCallback data:>>{\"名\":1} lenght:>>7"));
+
+  // A reply carrying secrets: their values never reach the log, everything else does.
+  LuaHelper::OnJsonCallFunc(
+      R"({"code":0,"data":{"Token":"tk-41","user":{"password":"pw-7","nick":"ann"}},"sign":"sg-3"})",
+      engine::lua::LuaCallback());
+  EXPECT_TRUE(rt.log().Contains(
+      R"(OnJsonCallback data:>>{"code":"***","data":{"Token":"***","user":{"password":"***","nick":"ann"}},"sign":"***"})"));
+  for (const char* secret : {"tk-41", "pw-7", "sg-3"}) EXPECT_FALSE(rt.log().Contains(secret)) << secret;
 }
 
 }  // namespace
