@@ -245,7 +245,7 @@ TEST_F(ExportsTest, ScriptsReachWhatTheGameScriptsUse) {
       lua.DoString(code);
       ADD_FAILURE() << code;
     } catch (const LuaError& e) {
-      EXPECT_STREQ(e.what(), "invalid arguments to method: ZelWebsocket.GZipDeflate") << code;
+      EXPECT_THAT(e.what(), testing::StartsWith("invalid arguments to method: ZelWebsocket.GZipDeflate\n")) << code;
     }
   }
   engine::Object::DestroyImmediate(gm);
