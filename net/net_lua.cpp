@@ -195,15 +195,8 @@ Value Int64Out(I v) {
 
 template <class I>
 I Int64In(const Value& v) {
-  if (auto* d = v.get_if<double>()) {
-    I out{};
-    if (*d != std::trunc(*d) || !lua::detail::ToInt(*d, out)) throw std::runtime_error("integer out of range");
-    return out;
-  }
-  if (auto* i = v.get_if<int64_t>()) {
-    if (std::is_unsigned_v<I> && *i < 0) throw std::runtime_error("integer out of range");
-    return static_cast<I>(*i);
-  }
+  // Numbers go through the checked conversion every integer argument takes.
+  if (v.is<double>() || v.is<int64_t>()) return lua::TraitsOf<I>::From(v);
   const std::string* s = v.get_if<std::string>();
   if (!s || s->size() < 2 || (*s)[0] != '#') throw std::runtime_error("number or \"#\" string expected");
   const char* first = s->data() + 1;

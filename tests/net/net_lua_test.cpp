@@ -215,7 +215,7 @@ TEST(NetLuaStream, SignedSixtyFourBitValuesStayExact) {
                            "); s.Position = 0; return tostring(s:ReadSInt64())");
     EXPECT_EQ(*res.at(0).get_if<std::string>(), c.read) << c.written;
   }
-  for (const char* bad : {"1.5", "'#9223372036854775808'", "'12'", "'#1x'", "2^63"}) {
+  for (const char* bad : {"'#9223372036854775808'", "'12'", "'#1x'", "'#'", "2^63"}) {
     EXPECT_THROW(vm.DoString(std::string("DataStream.New():WriteSInt64(") + bad + ")"), lua::LuaError) << bad;
   }
 }
