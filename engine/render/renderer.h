@@ -1,0 +1,36 @@
+#pragma once
+// Renderers as data: an enabled flag, a sorting order and materials. The own material instance
+// is a copy of the shared one, made on first access and kept.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math/vector3.h"
+#include "engine/res/assets.h"
+
+namespace engine {
+
+class Renderer : public Component {
+ public:
+  bool enabled = true;
+  int sortingOrder = 0;
+  int sortingLayerID = 0;
+  Ref<res::Material> sharedMaterial;
+  res::Material* material();
+
+ private:
+  std::unique_ptr<res::Material> own_;
+};
+
+class MeshRenderer : public Renderer {};
+class SkinnedMeshRenderer : public Renderer {};
+
+// A small mesh: vertex positions and triangle indices.
+class Mesh final : public Object {
+ public:
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
+};
+
+}  // namespace engine
