@@ -98,6 +98,18 @@ void Tween::Goto(float elapsed) {
   if (!killed_ && auto_kill_ && !parent_) manager_->Kill(this, true);
 }
 
+bool Tween::ResetToStart() {
+  if (TargetGone()) {
+    manager_->Kill(this, false);
+    return false;
+  }
+  if (started_) ResetValues();
+  elapsed_ = 0;
+  completed_loops_ = 0;
+  complete_ = false;
+  return true;
+}
+
 // ---- Sequence ----
 
 bool Sequence::Add(Tween* t, float at) {
@@ -246,14 +258,7 @@ void TweenRef::Rewind() {
   Tween* t = get();
   if (!t || t->parent_) return;
   Manager::Busy busy(manager());
-  if (t->TargetGone()) {
-    manager()->Kill(t, false);
-    return;
-  }
-  if (t->started_) t->ResetValues();
-  t->elapsed_ = 0;
-  t->completed_loops_ = 0;
-  t->complete_ = false;
+  if (!t->ResetToStart()) return;
   t->playing_ = false;
   t->Fire(Event::Rewind);
 }
@@ -262,19 +267,10 @@ void TweenRef::Restart() {
   Tween* t = get();
   if (!t || t->parent_) return;
   Manager::Busy busy(manager());
-  if (t->TargetGone()) {
-    manager()->Kill(t, false);
-    return;
-  }
-  if (t->started_) t->ResetValues();
-  t->elapsed_ = 0;
-  t->completed_loops_ = 0;
-  t->complete_ = false;
-  if (!t->playing_) {
-    t->playing_ = true;
-    t->play_event_pending_ = false;
-    t->Fire(Event::Play);
-  }
+  if (!t->ResetToStart() || t->playing_) return;
+  t->playing_ = true;
+  t->play_event_pending_ = false;
+  t->Fire(Event::Play);
 }
 
 void TweenRef::Kill(bool complete) {

@@ -91,6 +91,8 @@ class Tween {
 
   void Goto(float elapsed);
   void Fire(Event e);
+  // Back to the start values, delay included; false (and killed) when the target is gone.
+  bool ResetToStart();
 
   Manager* manager_ = nullptr;
   Sequence* parent_ = nullptr;
