@@ -31,6 +31,10 @@ add_library(dep::bullet ALIAS PkgConfig::BULLET)
 find_package(CURL REQUIRED)
 add_library(dep::curl ALIAS CURL::libcurl)
 
+# Loopback HTTP servers of the tests.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+add_library(dep::httplib ALIAS PkgConfig::HTTPLIB)
+
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 add_library(dep::zip ALIAS PkgConfig::LIBZIP)
 

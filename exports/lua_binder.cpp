@@ -27,6 +27,7 @@
 #include "framework/util/util_services_lua.h"
 #include "framework/helpers/helpers_lua.h"
 #include "framework/zip/zip_lua.h"
+#include "framework/thread/thread_lua.h"
 
 namespace exports {
 
@@ -82,6 +83,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterResourceManagerLua(m);
     framework::RegisterCryptoPrefsLua(m);
     framework::RegisterByteBufferLua(m);
+    framework::RegisterThreadManagerLua(m);    // ThreadManager, NotiData; ThreadEvent through Cs
     framework::DeclarePropertiesTypes(m);      // Properties, LineReader through Cs
   });
   // The SDK facade.

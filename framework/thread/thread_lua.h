@@ -1,0 +1,11 @@
+#pragma once
+// Script-facing declarations of ThreadManager and NotiData (module "Skelvarn"); ThreadEvent is
+// declared for the type registry only, so scripts make it through Cs.
+
+namespace engine::lua {
+class Registry;
+}
+
+namespace framework {
+void RegisterThreadManagerLua(engine::lua::Registry& r);
+}  // namespace framework
