@@ -83,7 +83,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterResourceManagerLua(m);
     framework::RegisterCryptoPrefsLua(m);
     framework::RegisterByteBufferLua(m);
-    framework::RegisterThreadManagerLua(m);    // ThreadManager, NotiData; ThreadEvent through Cs
+    framework::RegisterThreadManagerLua(m);    // ThreadManager; ThreadEvent through Cs
     framework::DeclarePropertiesTypes(m);      // Properties, LineReader through Cs
   });
   // The SDK facade.

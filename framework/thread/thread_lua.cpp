@@ -10,7 +10,6 @@ using engine::lua::LuaCallback;
 using engine::lua::Value;
 
 void RegisterThreadManagerLua(engine::lua::Registry& r) {
-  r.Class<NotiData>("NotiData").Field("evName", &NotiData::evName).Field("evParam", &NotiData::evParam);
   r.Class<ThreadManager>("ThreadManager")
       .Base<Manager>()
       .With(engine::core_lua::AsComponent<ThreadManager>())

@@ -1,5 +1,5 @@
 #pragma once
-// Script-facing declarations of ThreadManager and NotiData (module "Skelvarn"); ThreadEvent is
+// Script-facing declaration of ThreadManager (module "Skelvarn"); ThreadEvent is
 // declared for the type registry only, so scripts make it through Cs.
 
 namespace engine::lua {

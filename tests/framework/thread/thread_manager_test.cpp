@@ -58,6 +58,11 @@ struct ThreadManagerTest : ::testing::Test {
       RegisterManagerLua(m);
     });
     r.Module("Skelvarn", [](engine::lua::Registry& m) { RegisterThreadManagerLua(m); });
+    {
+      // As the export list has it: notes are reached through Cs only.
+      engine::lua::Registry types(nullptr);
+      types.Module("Skelvarn", [](engine::lua::Registry& m) { RegisterNotiDataLua(m); });
+    }
     engine::lua::RegisterReflection(r);
     tm = engine::SceneObject::Create("Jobs")->AddComponent<ThreadManager>();
     vm.SetGlobal("tm", engine::lua::Value(static_cast<engine::Object*>(tm)));
