@@ -25,6 +25,7 @@
 #include "framework/core/platform_facts.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/resource/resource_manager.h"
+#include "framework/scene/scene_files.h"
 #include "framework/sound/sound_manager.h"
 #include "framework/startup/game_manager.h"
 #include "framework/startup/main_root.h"
@@ -236,27 +237,39 @@ bool Host::Start() {
 }
 
 bool Host::BuildFirstScene() {
-  auto* asset = Builtins().Load<engine::res::SceneAsset>("FirstScene");
-  if (!asset) {
+  constexpr const char* kFirst = "FirstScene";
+  if (!Builtins().Load<engine::res::SceneAsset>(kFirst)) {
     Log::Error("the built-in first scene is missing");
     return false;
   }
-  engine::res::SceneFile scene = asset->scene;
-  // Scene values from the settings file go over the values set in the scene.
-  std::function<void(engine::res::SceneNode&)> apply = [&](engine::res::SceneNode& n) {
-    for (auto& c : n.components)
-      if (auto it = sceneOverrides_.find(c.type); it != sceneOverrides_.end())
-        for (const auto& [k, v] : it->second.items()) c.values[k] = v;
-    for (auto& child : n.children) apply(child);
+  // Scene values from the settings file go over the values set in the first scene.
+  auto adjust = [this](const std::string& name, engine::res::SceneFile& scene) {
+    if (name != kFirst) return;
+    std::function<void(engine::res::SceneNode&)> apply = [&](engine::res::SceneNode& n) {
+      for (auto& c : n.components)
+        if (auto it = sceneOverrides_.find(c.type); it != sceneOverrides_.end())
+          for (const auto& [k, v] : it->second.items()) c.values[k] = v;
+      for (auto& child : n.children) apply(child);
+    };
+    for (auto& r : scene.roots) apply(r);
   };
-  for (auto& r : scene.roots) apply(r);
+  firstSceneFailed_ = false;
+  auto onError = [this](const std::string& name, const std::string& error) {
+    if (name == kFirst) {
+      Log::Error("the first scene cannot be built: " + error);
+      firstSceneFailed_ = true;
+    } else {
+      Log::Error("scene " + name + " cannot be built: " + error);
+    }
+  };
   framework::InstallSceneBuilder();
-  try {
-    for (const auto& r : scene.roots) framework::BuildSceneTree(r, nullptr);
-  } catch (const std::exception& e) {
-    Log::Error(std::string("the first scene cannot be built: ") + e.what());
-    return false;
-  }
+  // The build's scenes are the scene files of the built-in bundle; the first one is in place
+  // before the first frame.
+  engine::SceneManager& scenes = runtime_->scenes();
+  framework::RegisterBundleScenes(scenes, *Builtins().bundle(), kFirst, adjust, onError);
+  scenes.LoadScene(kFirst);
+  scenes.ApplyPendingLoads(runtime_->time().frameCount());
+  if (firstSceneFailed_) return false;
   Log::Info("first scene built");
   return true;
 }

@@ -41,6 +41,7 @@ class Host {
   HostOptions options_;
   nlohmann::json settings_ = nlohmann::json::object();
   std::map<std::string, nlohmann::json> sceneOverrides_;
+  bool firstSceneFailed_ = false;
   std::unique_ptr<engine::Runtime> runtime_;
   std::unique_ptr<engine::res::BuiltinResources> builtins_;
   int exitCode_ = 0;

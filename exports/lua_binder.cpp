@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/audio/audio_lua.h"
+#include "engine/core/lua/async_operation_lua.h"
 #include "engine/core/lua/core_lua.h"
 #include "engine/core/lua/manual_lua.h"
 #include "engine/lua/bind.h"
@@ -18,6 +19,7 @@
 #include "framework/core/core_lua.h"
 #include "framework/lua/lua_calls_lua.h"
 #include "framework/pool/pool_lua.h"
+#include "framework/scene/scene_lua.h"
 #include "framework/sound/sound_lua.h"
 #include "framework/startup/startup_lua.h"
 #include "net/net_lua.h"
@@ -64,6 +66,7 @@ void LuaBinder::Register(Registry& r) {
     core::RegisterColorLua(m);
     engine::res::RegisterResLua(m);                 // assets, bundles
     engine::pool::RegisterSpawnPoolLua(m);          // the pooling library's pool component
+    core::RegisterAsyncOperationLua(m);
     engine::RegisterAudioSourceLua(m);
   });
   r.SetGroup(engine::meta::Group::app);
@@ -81,6 +84,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterStartupLua(m);          // GameManager, LuaManager
     framework::RegisterSoundManagerLua(m);
     framework::RegisterResourceManagerLua(m);
+    framework::RegisterSceneManagerLua(m);
     framework::RegisterCryptoPrefsLua(m);
     framework::RegisterByteBufferLua(m);
     framework::RegisterThreadManagerLua(m);    // ThreadManager; ThreadEvent through Cs

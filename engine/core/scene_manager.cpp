@@ -77,8 +77,31 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int index) {
     return nullptr;
   }
   auto op = std::make_shared<AsyncOperation>();
-  pending_.push_back({index, op, CurrentFrame() + 1});
+  const int64_t now = CurrentFrame();
+  pending_.push_back({index, op, now + async_load_frames_, now});
   return op;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {
+  if (BuildIndexOf(name) < 0) {
+    Log::Error("Scene '" + std::string(name) + "' couldn't be unloaded because it is not registered.");
+    return nullptr;
+  }
+  if (!active_ || active_->name() != name) {
+    Log::Error("Scene '" + std::string(name) + "' couldn't be unloaded because it is not loaded.");
+    return nullptr;
+  }
+  Log::Warning("Unloading the last loaded scene '" + std::string(name) + "' is not supported.");
+  return nullptr;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(int index) {
+  if (index < 0 || index >= sceneCountInBuildSettings()) {
+    Log::Error("Scene with build index " + std::to_string(index) +
+               " couldn't be unloaded because it is not registered.");
+    return nullptr;
+  }
+  return UnloadSceneAsync(registry_[static_cast<size_t>(index)].name);
 }
 
 int SceneManager::AddSceneLoadedHandler(std::function<void(Scene&)> fn) {
@@ -113,6 +136,11 @@ bool SceneManager::ApplyPendingLoads(int64_t frame) {
   std::vector<Pending> due, later;
   for (auto& p : pending_) (p.not_before_frame <= frame && (!p.op || p.op->allowSceneActivation) ? due : later).push_back(p);
   pending_ = std::move(later);
+  for (auto& p : pending_)
+    if (p.op) {
+      const double part = static_cast<double>(frame - p.queued_frame + 1) / async_load_frames_;
+      p.op->SetProgress(static_cast<float>(0.9 * (part < 1 ? part : 1)));
+    }
   for (auto& p : due) {
     DoLoad(p.index);
     any = true;

@@ -35,9 +35,16 @@ class SceneManager {
   bool LoadScene(std::string_view name);
   bool LoadScene(int buildIndex);
   // As LoadScene, but the returned operation completes when the new scene is in place
-  // (the load itself happens at the end of the next frame). Null for an unknown scene.
+  // (the load itself happens at the end of the asyncLoadFrames-th frame after this one; until
+  // then its progress climbs towards 0.9). Null for an unknown scene.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+  int asyncLoadFrames() const { return async_load_frames_; }
+  void set_asyncLoadFrames(int frames) { async_load_frames_ = frames < 1 ? 1 : frames; }
+  // Loads replace every open scene, so the one loaded scene cannot be unloaded on its own: a
+  // scene that is loaded gives a warning, one that is not (or is unknown) an error; null.
+  std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);
+  std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
 
   // Called after a scene has been built.
   int AddSceneLoadedHandler(std::function<void(Scene&)> fn);
@@ -59,6 +66,7 @@ class SceneManager {
     int index;
     std::shared_ptr<AsyncOperation> op;
     int64_t not_before_frame;
+    int64_t queued_frame = 0;
   };
   void DoLoad(int index);
 
@@ -68,6 +76,7 @@ class SceneManager {
   std::unique_ptr<Scene> survive_;
   std::vector<std::pair<int, std::function<void(Scene&)>>> loaded_handlers_;
   int next_handler_ = 1;
+  int async_load_frames_ = 1;
 };
 
 }  // namespace engine
