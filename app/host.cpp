@@ -169,6 +169,12 @@ bool Host::Start() {
     }
   }
 
+  // The desktop profiles' data folder lies beside the package folder; every file the host
+  // writes stays under the root, so that folder is kept there.
+  const std::string data = framework::Util::DataPath();
+  if (data.rfind(root + "/", 0) != 0 && !(data.size() > 2 && data[1] == ':'))
+    framework::Util::MapFolder(data, root + "/data/" + framework::AppInfoCfg::lobbyDirName + "/");
+
   runtime_ = std::make_unique<engine::Runtime>();
   auto& rt = *runtime_;
   if (options_.fixedDt) rt.SetFixedFrameTime(1.0 / options_.fps);

@@ -26,6 +26,8 @@ namespace {
 std::mutex g_seam_mutex;
 std::function<fs::path(const std::string&)> g_mapper;
 std::string g_drive_root = "./run/drive";
+std::string g_folder_from, g_folder_to;  // MapFolder; from ends in '/'
+
 std::function<std::optional<std::string>(const std::string&)> g_builtin;
 
 const std::string kLobby = AppInfoCfg::lobbyDirName;
@@ -137,12 +139,16 @@ bool HasFilesDirectlyIn(const fs::path& dir) {
 
 fs::path MapPath(const std::string& path) {
   std::function<fs::path(const std::string&)> mapper;
-  std::string root;
+  std::string root, from, to;
   {
     std::lock_guard lock(g_seam_mutex);
     mapper = g_mapper;
     root = g_drive_root;
+    from = g_folder_from;
+    to = g_folder_to;
   }
+  if (!from.empty() && (path.compare(0, from.size(), from) == 0 || path + "/" == from))
+    return fs::path(to) / (path.size() > from.size() ? path.substr(from.size()) : std::string());
   if (mapper) return mapper(path);
   if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
       (path[2] == '/' || path[2] == '\\')) {
@@ -154,6 +160,12 @@ fs::path MapPath(const std::string& path) {
 void SetPathMapper(std::function<fs::path(const std::string&)> mapper) {
   std::lock_guard lock(g_seam_mutex);
   g_mapper = std::move(mapper);
+}
+
+void MapFolder(const std::string& from, const std::string& to) {
+  std::lock_guard lock(g_seam_mutex);
+  g_folder_from = from.empty() || from.back() == '/' ? from : from + "/";
+  g_folder_to = to;
 }
 
 void SetDriveRoot(const std::string& root) {

@@ -62,5 +62,8 @@ void SetBuiltinTextSource(std::function<std::optional<std::string>(const std::st
 std::filesystem::path MapPath(const std::string& path);
 void SetPathMapper(std::function<std::filesystem::path(const std::string&)> mapper);
 void SetDriveRoot(const std::string& root);
+// Paths under the folder `from` are read and written under `to` instead (the host keeps a data
+// folder that would lie outside its root inside it). An empty `from` ends the mapping.
+void MapFolder(const std::string& from, const std::string& to);
 
 }  // namespace framework::Util

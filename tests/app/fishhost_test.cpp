@@ -73,6 +73,47 @@ TEST_F(Fishhost, RunsPlainScriptsWithBundleModeOffOnADesktopProfile) {
   EXPECT_NE(r.log.find("Mystery is unknown; ignored"), std::string::npos);
 }
 
+// Every file the host writes lands under --root, whatever the profile: the package folder and
+// the folder around it stay as they were (they are read-only, as an installed package is).
+TEST_F(Fishhost, EveryProfileWritesOnlyUnderItsRoot) {
+  for (const char* profile : {"android", "windows", "osx", "ios", "unknown"}) {
+    const fs::path around = dir / profile / "app";
+    const fs::path content = around / (std::string(profile) == "ios" ? "Raw" : "package");
+    fs::create_directories(around);
+    fs::copy(FISHHOST_PACKAGE, content, fs::copy_options::recursive);
+    const fs::path run = dir / profile / "run";
+    auto listing = [&] {  // everything of this profile's folder outside the root
+      std::vector<std::string> names;
+      for (auto it = fs::recursive_directory_iterator(dir / profile); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path() == run) {
+          it.disable_recursion_pending();
+          continue;
+        }
+        names.push_back(it->path().string());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> before = listing();
+    for (auto& e : fs::recursive_directory_iterator(around))
+      fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    fs::permissions(around, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    RunResult r = RunHost("--content " + content.string() + " --root " + run.string() +
+                          " --platform " + profile + " --seconds 30");
+    EXPECT_EQ(r.exitCode, 0) << profile << "\n" << r.log;
+    EXPECT_NE(r.log.find("QuitGame: the application ends"), std::string::npos) << profile << "\n" << r.log;
+    EXPECT_EQ(listing(), before) << profile;
+    EXPECT_TRUE(fs::exists(run / "data" / "ZIRUVUVUR" / "mainfiles.txt") || fs::exists(run / "files" / "ZIRUVUVUR" / "mainfiles.txt") ||
+                fs::exists(run / "Documents" / "ZIRUVUVUR" / "mainfiles.txt"))
+        << profile;
+    fs::permissions(around, fs::perms::owner_all, fs::perm_options::add);
+    for (auto& e : fs::recursive_directory_iterator(around))
+      fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
 TEST_F(Fishhost, FatalStartUpErrorsEndWithOneLineAndAnErrorCode) {
   struct Case {
     std::string args;
