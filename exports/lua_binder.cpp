@@ -30,6 +30,7 @@
 #include "framework/helpers/helpers_lua.h"
 #include "framework/zip/zip_lua.h"
 #include "framework/thread/thread_lua.h"
+#include "framework/behaviour/behaviour_lua.h"
 
 namespace exports {
 
@@ -49,6 +50,7 @@ void LuaBinder::Register(Registry& r) {
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
     framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
     framework::RegisterZipHelperLua(m);        // ZipHelper
+    framework::RegisterLuaEventTriggerLua(m);  // LuaEventTrigger
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);
@@ -88,6 +90,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterCryptoPrefsLua(m);
     framework::RegisterByteBufferLua(m);
     framework::RegisterThreadManagerLua(m);    // ThreadManager; ThreadEvent through Cs
+    framework::RegisterLuaBehaviourLua(m);     // LuaBehaviour
     framework::DeclarePropertiesTypes(m);      // Properties, LineReader through Cs
   });
   // The SDK facade.
