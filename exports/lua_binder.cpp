@@ -120,7 +120,7 @@ void LuaBinder::Bind(engine::lua::LuaVm& vm) {
   const float seconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - t0).count();
   std::ostringstream text;
   text << "Register lua type cost time: " << seconds;
-  engine::lua::Log(engine::lua::LogLevel::Info, text.str());
+  engine::Log::Info(text.str());
 }
 
 void LuaBinder::Declare() {

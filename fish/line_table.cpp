@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "fish/fish_log.h"
+#include "engine/io/log.h"
 #include "fish/road_codec.h"
 
 namespace fish {
@@ -32,13 +32,13 @@ void FishOutLine::InitFishLine(int32_t id, std::string_view road, std::string fi
   }
   byWave_.emplace(key, WaveLines{{id, entry}});
   roomWaveId_.push_back(key);
-  Log(LogLevel::Warning, "fishlineDictByWave的Key是：" + key);
+  engine::Log::Warning("fishlineDictByWave的Key是：" + key);
 }
 
 std::optional<WaveLines> FishOutLine::GetFishLineByWave() {
   if (roomWaveId_.empty()) return std::nullopt;
   std::string key = roomWaveId_.front();
-  Log(LogLevel::Warning, "获取新的鱼线，roomwaveID：" + key);
+  engine::Log::Warning("获取新的鱼线，roomwaveID：" + key);
   auto it = byWave_.find(key);
   WaveLines lines = std::move(it->second);
   byWave_.erase(it);

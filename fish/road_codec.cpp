@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fish/fish_log.h"
+#include "engine/io/log.h"
 #include "fish/number_text.h"
 
 namespace fish {
@@ -58,7 +58,7 @@ vect3 DecodeFishRoad::getVect(std::string_view text) {
     z = ParseFloat(p[2]);
   }
   if (!x || !y || !z) {
-    Log(LogLevel::Error, "road vector is not three valid numbers: \"" + std::string(text) + "\"");
+    engine::Log::Error("road vector is not three valid numbers: \"" + std::string(text) + "\"");
     return v;
   }
   v.set_x(*x);

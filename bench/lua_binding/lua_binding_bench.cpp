@@ -234,13 +234,13 @@ void BM_PlainState(benchmark::State& state) {
 }
 
 void BM_BindingState(benchmark::State& state) {
-  engine::lua::SetLogSink([](engine::lua::LogLevel, const std::string&) {});
+  engine::Log::SetStderrEnabled(false);
   exports::Install();
   for (auto _ : state) {
     LuaVm vm;
     engine::lua::GetExportHook()(vm);
   }
-  engine::lua::SetLogSink(nullptr);
+  engine::Log::SetStderrEnabled(true);
 }
 
 // Collects ns per item of each pair and prints the ratios.

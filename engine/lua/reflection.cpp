@@ -106,7 +106,7 @@ bool RegisterReflectedClass(lua_State* L, const std::string& name, const Reflect
   const meta::TypeInfo* t = meta::Registry::Get().GetType(dotted);
   if (!t) return false;
   if (log) log("register class " + name);
-  else Log(LogLevel::Info, "register class " + name);
+  else Log::Write(LogLevel::Info, "register class " + name);
   VmImpl& impl = LuaVm::From(L)->impl();
   detail::EnsureClass(L, t);  // instances of a type without a script class use the registry's
 

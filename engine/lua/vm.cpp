@@ -21,11 +21,6 @@ namespace engine::lua {
 
 namespace {
 
-LogSink& Sink() {
-  static LogSink sink;
-  return sink;
-}
-
 ExportHook& Hook() {
   static ExportHook hook;
   return hook;
@@ -42,7 +37,7 @@ void* Alloc(void* ud, void* ptr, size_t, size_t nsize) {
 
 int Panic(lua_State* L) {
   const char* msg = lua_tostring(L, -1);
-  Log(LogLevel::Error, std::string("Lua panic: ") + (msg ? msg : "?"));
+  Log::Write(LogLevel::Error, std::string("Lua panic: ") + (msg ? msg : "?"));
   std::abort();
 }
 
@@ -60,14 +55,14 @@ int Print(lua_State* L) {
     if (s) line.append(s, len);
     lua_pop(L, 1);
   }
-  Log(LogLevel::Info, line);
+  Log::Write(LogLevel::Info, line);
   return 0;
 }
 
 int HostLog(lua_State* L) {
   const int level = static_cast<int>(lua_tonumber(L, 1));
   const char* s = lua_tostring(L, 2);
-  Log(level == 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, s ? s : "");
+  Log::Write(level == 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, s ? s : "");
   return 0;
 }
 
@@ -165,15 +160,6 @@ return function(dt) due("wait", dt) due("step", dt) due("request", dt) end,
 )lua";
 
 }  // namespace
-
-void SetLogSink(LogSink sink) { Sink() = std::move(sink); }
-
-void Log(LogLevel level, const std::string& text) {
-  if (Sink()) return Sink()(level, text);
-  std::fprintf(stderr, "[lua %s] %s\n",
-               level == LogLevel::Error ? "error" : level == LogLevel::Warning ? "warning" : "info",
-               text.c_str());
-}
 
 void SetExportHook(ExportHook hook) { Hook() = std::move(hook); }
 const ExportHook& GetExportHook() { return Hook(); }

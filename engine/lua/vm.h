@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/io/log.h"
 #include "engine/meta/value.h"
 
 struct lua_State;
@@ -26,11 +27,9 @@ class LuaError : public std::runtime_error {
   size_t message_size_;
 };
 
-enum class LogLevel { Info, Warning, Error };
-using LogSink = std::function<void(LogLevel, const std::string&)>;
-// Where the layer logs (print, registration timing, routine errors); standard error by default.
-void SetLogSink(LogSink sink);
-void Log(LogLevel level, const std::string& text);
+// The layer's lines (print, registration, routine errors) go to the engine log.
+using engine::Log;
+using engine::LogLevel;
 
 class LuaFileSource;
 class Registry;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/res/res_log.h"
+#include "engine/io/log.h"
 
 namespace engine::res {
 
@@ -222,7 +222,7 @@ std::unique_ptr<Asset> DecodeAsset(const std::string& type, std::string bytes, c
 }
 
 void ResLogBundleError(const std::string& bundle, const std::string& asset, const std::string& error) {
-  ResLog(ResLogLevel::Error, "bundle " + bundle + ": asset " + asset + ": " + error);
+  Log::Error("bundle " + bundle + ": asset " + asset + ": " + error);
 }
 
 }  // namespace engine::res

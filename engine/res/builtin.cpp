@@ -1,14 +1,14 @@
 #include "engine/res/builtin.h"
 
 #include "engine/res/bundle_names.h"
-#include "engine/res/res_log.h"
+#include "engine/io/log.h"
 
 namespace engine::res {
 
 bool BuiltinResources::Open(const std::string& path) {
   std::string error;
   bundle_ = ResourceBundle::OpenFile(path, std::nullopt, &error);
-  if (!bundle_) ResLog(ResLogLevel::Error, "built-in resources " + path + ": " + error);
+  if (!bundle_) Log::Error("built-in resources " + path + ": " + error);
   return bundle_ != nullptr;
 }
 

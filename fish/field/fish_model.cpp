@@ -5,7 +5,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/web/web_request.h"
-#include "fish/fish_log.h"
+#include "engine/io/log.h"
 #include "framework/core/platform_facts.h"
 
 namespace fish {
@@ -55,7 +55,7 @@ template <class V>
 engine::Routine FishModelT<V>::LoadFishData() {
   const std::vector<FishDataItem>* items = hooks.builtInLines ? hooks.builtInLines() : nullptr;
   if (!items) {
-    Log(LogLevel::Error, std::string(V::modelName) + ": no built-in fish lines to load");
+    engine::Log::Error(std::string(V::modelName) + ": no built-in fish lines to load");
     co_return;
   }
   // Adds to whatever table is current when each record goes in; a file load may replace it.
@@ -63,7 +63,7 @@ engine::Routine FishModelT<V>::LoadFishData() {
   for (;;) {
     auto s = load.Step();
     if (s == BatchedLineLoad::State::Failed) {
-      Log(LogLevel::Error, std::string(V::modelName) + ": " + load.error());
+      engine::Log::Error(std::string(V::modelName) + ": " + load.error());
       co_return;
     }
     if (s == BatchedLineLoad::State::Done) break;
@@ -91,13 +91,13 @@ engine::Routine FishModelT<V>::RunFileLoad(std::string url, const char* errorLin
                                            bool testLoad) {
   fishlineMgr = std::make_shared<FishOutLine>();
   if (url.empty()) {
-    Log(LogLevel::Error, std::string(errorLine) + "no test line table server is set");
+    engine::Log::Error(std::string(errorLine) + "no test line table server is set");
     co_return;
   }
   auto request = engine::web::WebRequest::Get(url);
   while (!request->isDone()) co_await engine::Wait::NextFrame();
   if (!request->error().empty()) {
-    Log(LogLevel::Error, std::string(errorLine) + request->error() + url);
+    engine::Log::Error(std::string(errorLine) + request->error() + url);
     co_return;
   }
   std::vector<LineRecordText> records;
@@ -105,7 +105,7 @@ engine::Routine FishModelT<V>::RunFileLoad(std::string url, const char* errorLin
   try {
     records = ParseLineTableXml(text);
   } catch (const std::exception& e) {
-    Log(LogLevel::Error, std::string(V::modelName) + ": " + e.what());
+    engine::Log::Error(std::string(V::modelName) + ": " + e.what());
     co_return;
   }
   request.reset();
@@ -114,18 +114,18 @@ engine::Routine FishModelT<V>::RunFileLoad(std::string url, const char* errorLin
   for (;;) {
     auto s = load.Step();
     if (s == BatchedLineLoad::State::Failed) {
-      Log(LogLevel::Error, std::string(V::modelName) + ": " + load.error());
+      engine::Log::Error(std::string(V::modelName) + ": " + load.error());
       co_return;
     }
     if (s == BatchedLineLoad::State::Done) break;
     co_await engine::Wait::Seconds(0.01);
   }
-  Log(LogLevel::Info, doneLine);
+  engine::Log::Info(doneLine);
   if (LoadFishLineCallBack) {
     LoadFishLineCallBack.Call();
     if (testLoad) {
       if (hooks.startLocalFishOut) hooks.startLocalFishOut();
-      else Log(LogLevel::Error, "local fish-out is not available");
+      else engine::Log::Error("local fish-out is not available");
     } else if (hooks.afterLineLoad) {
       hooks.afterLineLoad();
     }

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "fish/fish_log.h"
+#include "engine/io/log.h"
 #include "fish/fish_math.h"
 #include "fish/line_table_load.h"
 #include "fish/road_clock_core.h"
@@ -53,7 +53,7 @@ void Drive(const fish::SharedPoints& points, bool flat) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
-    fish::SetLogSink([](fish::LogLevel, const std::string&) {});
+    engine::Log::SetStderrEnabled(false);
     return true;
   }();
   (void)quiet;

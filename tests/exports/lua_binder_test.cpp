@@ -35,11 +35,13 @@ class Marker : public engine::Behaviour {
 class ExportsTest : public testing::Test {
  protected:
   ExportsTest() {
-    engine::lua::SetLogSink([this](engine::lua::LogLevel, const std::string& s) { log.push_back(s); });
+    sink_ = engine::Log::AddSink(std::make_shared<engine::CallbackSink>(
+        [this](engine::LogLevel, std::string_view s) { log.emplace_back(s); }));
     exports::Install();
     engine::lua::GetExportHook()(vm);
   }
-  ~ExportsTest() override { engine::lua::SetLogSink(nullptr); }
+  ~ExportsTest() override { engine::Log::RemoveSink(sink_); }
+  int sink_ = 0;
   std::string Eval(const std::string& expr) {
     auto res = vm.DoString("return tostring(" + expr + ")");
     return *res.at(0).get_if<std::string>();

@@ -32,7 +32,7 @@ TEST(LineTable, WavesAreTakenOldestFirstWithTheirLines) {
   AddWave(t, 2, "3", "2");  // B
   AddWave(t, 3, "3", "1");  // A again
   AddWave(t, 4, "03", "1");  // a leading zero makes another wave
-  EXPECT_EQ(log.Count(LogLevel::Warning), 3);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 3);
   EXPECT_EQ(log.lines[0].second, "fishlineDictByWave的Key是：3_1_1");
   ASSERT_EQ(t.RoomWaveId(), (std::vector<std::string>{"3_1_1", "3_2_1", "03_1_1"}));
 

@@ -1,20 +1,26 @@
 #pragma once
-// Captures the fish engine's log lines for the duration of a test.
+// Captures the engine log lines of a test's scope, with their levels.
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "fish/fish_log.h"
+#include "engine/io/log.h"
 
 namespace fish::test {
 
+using LogLevel = engine::LogLevel;
+
 struct LogCapture {
   std::vector<std::pair<LogLevel, std::string>> lines;
-  LogCapture() {
-    SetLogSink([this](LogLevel l, const std::string& s) { lines.emplace_back(l, s); });
-  }
-  ~LogCapture() { SetLogSink({}); }
+  int sink = engine::Log::AddSink(std::make_shared<engine::CallbackSink>(
+      [this](LogLevel l, std::string_view s) { lines.emplace_back(l, std::string(s)); }));
+  LogCapture() = default;
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  ~LogCapture() { engine::Log::RemoveSink(sink); }
   int Count(LogLevel l) const {
     int n = 0;
     for (auto& x : lines) n += x.first == l;

@@ -107,14 +107,14 @@ TEST(RoadCodec, BadVectorLogsOnceAndReadsZero) {
     SCOPED_TRACE(v);
     test::LogCapture log;
     auto p = DecodeFishRoad::getPoint(v + ";3|0,0|1,1|0,0,0;0,0,0|1,1,1;0,0,0");
-    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
     EXPECT_EQ(p.positioninfo().position().x(), 0);
     EXPECT_EQ(p.positioninfo().position().y(), 0);
     EXPECT_EQ(p.positioninfo().timespan(), 3000);
   }
   test::LogCapture log;
   auto v = DecodeFishRoad::getVect("1,2,3,4");
-  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
   EXPECT_EQ(v.z(), 3);
 }
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/res/bundle.h"
-#include "engine/res/res_log.h"
+#include "engine/io/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
-    engine::res::SetResLogSink([](engine::res::ResLogLevel, const std::string&) {});
+    engine::Log::SetStderrEnabled(false);
     return true;
   }();
   (void)quiet;

@@ -35,7 +35,8 @@ struct Other {};
 class ReflectionTest : public testing::Test {
  protected:
   ReflectionTest() : r(&vm) {
-    SetLogSink([this](LogLevel, const std::string& s) { log.push_back(s); });
+    sink_ = engine::Log::AddSink(std::make_shared<engine::CallbackSink>(
+        [this](engine::LogLevel, std::string_view s) { log.emplace_back(s); }));
     r.Module("Game", [](Registry& r) {
       // Declared for the type registry only; scripts reach it through Cs.
       Registry meta_only(nullptr);
@@ -59,7 +60,8 @@ class ReflectionTest : public testing::Test {
     });
     RegisterReflection(r);
   }
-  ~ReflectionTest() override { SetLogSink(nullptr); }
+  ~ReflectionTest() override { engine::Log::RemoveSink(sink_); }
+  int sink_ = 0;
   std::string Eval(const std::string& expr) {
     auto res = vm.DoString("return tostring(" + expr + ")");
     return *res.at(0).get_if<std::string>();

@@ -30,13 +30,16 @@ TEST(LuaVm, JsonModulesAreRequirableButNotGlobal) {
 }
 
 TEST(LuaVm, PrintGoesToTheLogAndDottedCallsAreRaw) {
-  std::vector<std::string> lines;
-  SetLogSink([&](LogLevel, const std::string& s) { lines.push_back(s); });
   LuaVm vm;
-  vm.DoString("print('a', 1, nil); M = {sub = {f = function(a, b) return a + b, 'x' end}}");
-  SetLogSink(nullptr);
+  std::vector<engine::LogRecord> lines;
+  {
+    engine::ScopedLogCapture capture;
+    vm.DoString("print('a', 1, nil); M = {sub = {f = function(a, b) return a + b, 'x' end}}");
+    lines = capture->records();
+  }
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "a\t1\tnil");
+  EXPECT_EQ(lines[0].message, "a\t1\tnil");
+  EXPECT_EQ(lines[0].level, LogLevel::Info);
   auto res = vm.CallFunction("M.sub.f", {Value(2), Value(3)});
   ASSERT_TRUE(res);
   EXPECT_EQ(*(*res)[0].get_if<double>(), 5);
@@ -94,14 +97,15 @@ TEST(LuaVm, RoutinesWaitForTimeFramesAndTheEndOfTheFrame) {
   EXPECT_EQ(vm.RoutineCount(), 4u);
   auto trail = [&] { return *vm.DoString("return table.concat(log, ',')")[0].get_if<std::string>(); };
   std::vector<std::string> errors;
-  SetLogSink([&](LogLevel l, const std::string& s) { if (l == LogLevel::Error) errors.push_back(s); });
+  int sink = engine::Log::AddSink(std::make_shared<engine::CallbackSink>(
+      [&](LogLevel l, std::string_view s) { if (l == LogLevel::Error) errors.emplace_back(s); }));
   vm.Update(0.2f, 0.2f);
   EXPECT_EQ(trail(), "a0");
   vm.EndOfFrame();
   EXPECT_EQ(trail(), "a0,e");
   vm.Update(0.2f, 0.2f);
   EXPECT_EQ(trail(), "a0,e,w,s");
-  SetLogSink(nullptr);
+  engine::Log::RemoveSink(sink);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], HasSubstr("in routine"));
   EXPECT_EQ(vm.RoutineCount(), 0u);

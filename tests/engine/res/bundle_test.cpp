@@ -4,7 +4,7 @@
 
 #include "engine/res/asset_decode.h"
 #include "engine/res/builtin.h"
-#include "engine/res/res_log.h"
+#include "engine/io/log.h"
 #include "tests/engine/res/fixtures.h"
 #include "tools/bundle-pack/bundle_writer.h"
 #include "tests/temp_dir.h"
@@ -17,10 +17,12 @@ constexpr const char* kKey = "Sk7y!x9Q";
 
 struct LogCapture {
   std::vector<std::string> lines;
-  LogCapture() {
-    SetResLogSink([this](ResLogLevel, const std::string& l) { lines.push_back(l); });
-  }
-  ~LogCapture() { SetResLogSink(nullptr); }
+  int sink = engine::Log::AddSink(std::make_shared<engine::CallbackSink>(
+      [this](engine::LogLevel, std::string_view l) { lines.emplace_back(l); }));
+  LogCapture() = default;
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  ~LogCapture() { engine::Log::RemoveSink(sink); }
 };
 
 BundleWriter SampleWriter() {

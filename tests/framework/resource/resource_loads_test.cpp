@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "engine/res/bundle_names.h"
-#include "engine/res/res_log.h"
+#include "engine/io/log.h"
 #include "tests/engine/res/fixtures.h"
 #include "tools/bundle-pack/bundle_writer.h"
 #include "tests/temp_dir.h"
@@ -71,11 +71,14 @@ class ResourceLoadsTest : public ::testing::Test {
       return &t;
     };
     rm = std::make_unique<ResourceLoads>(env);
-    res::SetResLogSink([this](res::ResLogLevel, const std::string& s) { engineErrors.push_back(s); });
+    logSink = engine::Log::AddSink(std::make_shared<engine::CallbackSink>(
+        [this](engine::LogLevel level, std::string_view s) {
+          if (level != engine::LogLevel::Info) engineErrors.emplace_back(s);
+        }));
   }
   void TearDown() override {
     rm.reset();
-    res::SetResLogSink(nullptr);
+    engine::Log::RemoveSink(logSink);
     res::UnloadUnusedAssets();
     fs::remove_all(root_);
   }
@@ -116,6 +119,7 @@ class ResourceLoadsTest : public ::testing::Test {
   bool debug_ = false;
   Runner runner;
   std::vector<std::string> utilErrors, utilLog, engineErrors, instantiated;
+  int logSink = 0;
   std::unique_ptr<ResourceLoads> rm;
 };
 
