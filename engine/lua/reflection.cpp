@@ -127,6 +127,27 @@ bool RegisterReflectedClass(lua_State* L, const std::string& name, const Reflect
     lua_pushcclosure(L, &MetaMethodThunk, 2);
     lua_setfield(L, cls, m.name.c_str());
   }
+  // Static members written by hand (they have no Value form) come from the script class as
+  // they are; instance ones are reached through the objects themselves.
+  if (VmClass* sc = detail::FindClass(L, t)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, sc->class_ref);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TFUNCTION) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, cls);
+        const bool taken = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!taken) {
+          lua_pushvalue(L, -2);
+          lua_pushvalue(L, -2);
+          lua_rawset(L, cls);
+        }
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
   // Static variables through the metatable; instance variables live on the instance class.
   lua_newtable(L);
   const int sget = lua_gettop(L);

@@ -238,6 +238,9 @@ TEST_F(ExportsTest, ScriptsReachWhatTheGameScriptsUse) {
       {"lm.sceneObject.name", "GameManager"},
       {"type(SocketHelper.ConnectCallback(function() end))", "userdata"},
       {"Skelvarn.Util.DeEnctyAssetBundle('not a bundle')", "nil"},
+      // Cs reaches hand-written static members too.
+      {"Cs.ZelWebsocket.ConvertBytes2LuaByteBuffer('ab')", "ab"},
+      {"Cs.ZelWebsocket.ParseIpFromHost('127.0.0.1')", "true"},
   };
   for (auto& c : cases) EXPECT_EQ(one(c.expr), c.want) << c.expr;
   // Hand-written members check their arguments like generated ones.
