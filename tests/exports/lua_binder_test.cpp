@@ -161,6 +161,7 @@ TEST_F(ExportsTest, SdkRecordsAndFacadeReachTheScripts) {
 }
 
 TEST_F(ExportsTest, CsReachesTheRootObjectAndClassesOutsideTheList) {
+  const auto exit_process = framework::Main::ExitProcess;
   framework::Main::ExitProcess = [] {};
   auto* o = engine::SceneObject::Create("Main");
   auto* main = o->AddComponent<framework::Main>();
@@ -212,7 +213,7 @@ TEST_F(ExportsTest, CsReachesTheRootObjectAndClassesOutsideTheList) {
   };
   for (auto& e : errors) EXPECT_THAT(Error(e.code), HasSubstr(e.want)) << e.code;
   engine::Object::DestroyImmediate(o);
-  framework::Main::ExitProcess = nullptr;
+  framework::Main::ExitProcess = exit_process;
 }
 
 TEST_F(ExportsTest, ScriptsReachWhatTheGameScriptsUse) {
