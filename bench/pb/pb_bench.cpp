@@ -189,13 +189,19 @@ void FromLua(lua_State* L, int idx, gp::Message& m) {
 // lua_createtable, lua_pushlstring / lua_pushnumber / lua_pushboolean and raw sets, member by
 // member and element by element: the least any decoder returning this table must do.
 
+struct PlainMember;
 struct PlainValue {
   int type = LUA_TNIL;
   double number = 0;
   bool boolean = false;
   std::string text;
   std::vector<PlainValue> list;
-  std::vector<std::pair<std::string, PlainValue>> members;
+  // A named struct, not std::pair: clang rejects a pair of a type that is not yet complete.
+  std::vector<PlainMember> members;
+};
+struct PlainMember {
+  std::string key;
+  PlainValue value;
 };
 
 PlainValue Snapshot(lua_State* L, int idx) {
@@ -219,7 +225,7 @@ PlainValue Snapshot(lua_State* L, int idx) {
       }
       lua_pushnil(L);
       while (lua_next(L, idx) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING) v.members.emplace_back(lua_tostring(L, -2), Snapshot(L, lua_gettop(L)));
+        if (lua_type(L, -2) == LUA_TSTRING) v.members.push_back({lua_tostring(L, -2), Snapshot(L, lua_gettop(L))});
         lua_pop(L, 1);
       }
       break;

@@ -79,9 +79,8 @@ TEST_F(MessageTest, InvokeByName) {
   for (int f = 1; f <= 8; ++f) {
     rt.Step();
     std::string got = j.Take();
-    // Appended piece by piece: "P" + std::to_string(f) trips a false -Wrestrict of GCC 12 at -O3.
-    if (got.find("Ping") != std::string::npos) frames.append("P").append(std::to_string(f));
-    if (got.find("Tick") != std::string::npos) frames.append("T").append(std::to_string(f));
+    if (got.find("Ping") != std::string::npos) frames += "P" + std::to_string(f);
+    if (got.find("Tick") != std::string::npos) frames += "T" + std::to_string(f);
   }
   // Ping once at 0.06 s (frame 3); Tick at 0.02, 0.06, 0.10, 0.14 s.
   EXPECT_EQ(frames, "T1P3T3T5T7");

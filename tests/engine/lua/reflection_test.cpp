@@ -149,8 +149,7 @@ TEST(ManualFunctions, MoreThanAHundredAllWorkAndNestedCallsKeepTheirResults) {
   {
     auto c = r.Reopen<Host>();
     for (int i = 0; i < 150; ++i)
-      // Built by append: "f" + std::to_string(i) trips a false -Wrestrict of GCC 12 at -O3.
-      c.Manual(std::string("f").append(std::to_string(i)), [i](ManualCall& call) { call.Out(i); }, true);
+      c.Manual("f" + std::to_string(i), [i](ManualCall& call) { call.Out(i); }, true);
     c.Manual("Outer", [](ManualCall& call) {
       // Runs script code that calls another manual function returning nothing.
       LuaVm::From(call.L)->DoString("Host.Quiet()");
