@@ -25,6 +25,7 @@
 #include "framework/core/platform_facts.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/resource/resource_manager.h"
+#include "framework/panel/panel_manager.h"
 #include "framework/scene/scene_files.h"
 #include "framework/sound/sound_manager.h"
 #include "framework/startup/game_manager.h"
@@ -200,6 +201,7 @@ bool Host::Start() {
   // Scripts, managers and the hand-over hooks.
   InstallScriptExports();
   framework::StartUpCommand::Provide<framework::LuaManager>(framework::ManagerName::Lua);
+  framework::StartUpCommand::Provide<framework::PanelManager>(framework::ManagerName::Panel);
   framework::StartUpCommand::Provide<framework::SoundManager>(framework::ManagerName::Sound);
   framework::StartUpCommand::Provide<framework::ResourceManager>(framework::ManagerName::Resource);
   ProvideNetworkManagers();

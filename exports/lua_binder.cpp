@@ -19,7 +19,9 @@
 #include "framework/core/core_lua.h"
 #include "framework/lua/lua_calls_lua.h"
 #include "framework/pool/pool_lua.h"
+#include "framework/panel/panel_lua.h"
 #include "framework/scene/scene_lua.h"
+#include "framework/skin/skin_lua.h"
 #include "framework/sound/sound_lua.h"
 #include "framework/startup/startup_lua.h"
 #include "net/net_lua.h"
@@ -48,6 +50,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterManagerLua(m);
     bridges::RegisterNativeLua(m);             // Native
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
+    framework::RegisterSkinLua(m);             // SkinBehaviour, SkinManager
     framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
     framework::RegisterZipHelperLua(m);        // ZipHelper
     framework::RegisterLuaEventTriggerLua(m);  // LuaEventTrigger
@@ -84,6 +87,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterAppConstLua(m);
     framework::RegisterLuaHelperLua(m);
     framework::RegisterStartupLua(m);          // GameManager, LuaManager
+    framework::RegisterPanelManagerLua(m);
     framework::RegisterSoundManagerLua(m);
     framework::RegisterResourceManagerLua(m);
     framework::RegisterSceneManagerLua(m);
