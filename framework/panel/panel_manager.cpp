@@ -1,8 +1,7 @@
 #include "framework/panel/panel_manager.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/io/log.h"
-#include "engine/meta/type_info.h"
+#include "framework/behaviour/lua_behaviour.h"
 #include "framework/resource/resource_manager.h"
 #include "framework/util/util_log.h"
 
@@ -41,8 +40,7 @@ engine::Transform* PanelManager::CreatePanel(const std::string& resName, engine:
   panel->SetParent(panelParent, false);
   panel->set_localScale(engine::Vector3::one());
   panel->set_localPosition(engine::Vector3::zero());
-  if (!engine::meta::AddComponent(*go, "LuaBehaviour"))
-    engine::Log::Error("PanelManager: the script behaviour type is not known; panel " + name + " has none");
+  go->AddComponent<LuaBehaviour>();
   if (func) func.Call(engine::lua::Value(static_cast<engine::Object*>(go)));
   return panel;
 }

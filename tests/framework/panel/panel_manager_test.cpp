@@ -13,6 +13,7 @@
 #include "engine/lua/vm.h"
 #include "engine/meta/type_info.h"
 #include "engine/res/res_lua.h"
+#include "framework/behaviour/lua_behaviour.h"
 #include "framework/core/config.h"
 #include "framework/core/facade.h"
 #include "framework/core/notification.h"
@@ -30,9 +31,6 @@ namespace res = engine::res;
 using engine::SceneObject;
 constexpr const char* kKey = "Pk3y!x9Q";
 
-// Stands in for the scripts' panel behaviour; found by its type name as the real one is.
-class ScriptBehaviour : public engine::Behaviour {};
-
 class Panels : public ::testing::Test {
  protected:
   Panels() {
@@ -46,8 +44,6 @@ class Panels : public ::testing::Test {
     {
       engine::lua::Registry r(&vm);
       engine::core_lua::RegisterEngineCoreLua(r);
-      if (!engine::meta::TypeOf<ScriptBehaviour>())
-        r.Class<ScriptBehaviour>("LuaBehaviour").Base<engine::Behaviour>().With(engine::core_lua::AsComponent<ScriptBehaviour>());
     }
     InstallSceneBuilder();
     SceneObject* gm = SceneObject::Create("GameManager");
@@ -103,7 +99,7 @@ TEST_F(Panels, APanelStandsUnderItsParentWithItsBehaviourBeforeTheCallback) {
   EXPECT_EQ(panel->parent(), camera->transform());
   EXPECT_EQ(panel->localPosition(), engine::Vector3::zero());
   EXPECT_EQ(panel->localScale(), engine::Vector3::one());
-  EXPECT_NE(go->GetComponent<ScriptBehaviour>(), nullptr);
+  EXPECT_NE(go->GetComponent<LuaBehaviour>(), nullptr);
   EXPECT_NE(panel->Find("Ok"), nullptr);
   auto seen = vm.DoString("return seen, placed");
   EXPECT_EQ(seen[0].get_if<engine::Ref<engine::Object>>() ? seen[0].get_if<engine::Ref<engine::Object>>()->get() : nullptr,
