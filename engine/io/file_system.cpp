@@ -35,11 +35,17 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
+// A name beside `path` that no other writer (thread or process) picks at the same time.
+fs::path TempBeside(const fs::path& path) {
+  fs::path tmp = path;
+  tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(g_tmp_counter.fetch_add(1));
+  return tmp;
+}
+
 bool WriteFileAtomic(const fs::path& path, std::string_view data, std::string* error) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  fs::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(g_tmp_counter.fetch_add(1));
+  fs::path tmp = TempBeside(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (error) *error = "cannot create " + tmp.string();
@@ -56,6 +62,20 @@ bool WriteFileAtomic(const fs::path& path, std::string_view data, std::string* e
     fs::remove(tmp, ec);
   }
   return ok;
+}
+
+bool CopyFileAtomic(const fs::path& source, const fs::path& target, std::string* error) {
+  std::error_code ec;
+  const fs::path tmp = TempBeside(target);
+  fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(tmp, target, ec);
+  if (ec) {
+    if (error) *error = ec.message();
+    std::error_code ignore;
+    fs::remove(tmp, ignore);
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {

@@ -17,6 +17,10 @@ namespace engine {
 // Host-path helpers (no mapping), used by the store and by callers that already hold a host path.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data,
                      std::string* error = nullptr);
+// Copies `source` to a temporary beside `target` and renames it over, so `target` is never a cut
+// copy. On failure `error` gets the system's reason and `target` is untouched.
+bool CopyFileAtomic(const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::string* error = nullptr);
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 class FileSystem {

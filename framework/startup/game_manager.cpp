@@ -162,29 +162,15 @@ Routine GameManager::ExtractResourceToGameData(std::string dataPath, std::string
 
 namespace {
 
-// A temporary name beside the target: an interrupted copy never leaves a cut file under the real
-// name. (No sync per file: the rename is what keeps the name whole if the process dies.)
-fs::path TempBeside(const fs::path& target) {
-  return target.parent_path() / ("." + target.filename().string() + ".part");
-}
-
 // Copies into an unnamed file in the target's folder and gives it the target's name only once
 // it is complete (Linux O_TMPFILE + linkat), so a cut copy never appears under that name; falls
 // back to a temporary name and a rename where the file system has no unnamed files.
 enum class CopyResult { Copied, NoSource, Failed };
 
-// The portable form: a temporary name beside the target, renamed over it when complete.
+// The portable form: a temporary name beside the target, renamed over it when complete. (No
+// sync per file: the rename is what keeps the name whole if the process dies.)
 CopyResult CopyViaTemporaryName(const fs::path& source, const fs::path& target, std::string* error) {
-  std::error_code ec;
-  const fs::path tmp = TempBeside(target);
-  fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, target, ec);
-  if (ec) {
-    *error = ec.message();
-    fs::remove(tmp, ec);
-    return CopyResult::Failed;
-  }
-  return CopyResult::Copied;
+  return engine::CopyFileAtomic(source, target, error) ? CopyResult::Copied : CopyResult::Failed;
 }
 
 CopyResult PublishCopy(const fs::path& source, const fs::path& target, std::string* error) {

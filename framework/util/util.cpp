@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "engine/io/file_system.h"
 #include "framework/core/config.h"
 #include "framework/core/platform_facts.h"
 #include "framework/core/version_vo.h"
@@ -41,14 +42,6 @@ std::string ParentWithSlash(const std::string& path) {
   throw std::runtime_error(what + ": " + path);
 }
 
-// A name beside `p` that no file of the content uses.
-fs::path TempBeside(const fs::path& p) {
-  fs::path tmp = p;
-  static std::atomic<unsigned> counter{0};  // writers on several threads
-  tmp += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  return tmp;
-}
-
 void EnsureParent(const fs::path& p) {
   fs::path parent = p.parent_path();
   if (parent.empty()) return;
@@ -57,30 +50,13 @@ void EnsureParent(const fs::path& p) {
   if (ec) throw std::runtime_error("cannot create folder " + parent.string() + ": " + ec.message());
 }
 
-// Writes through a temporary beside the target and renames it over, so a failed write never
-// leaves a half-written file under the real name.
+// Through the engine's atomic write: a failed write never leaves a half-written file under the
+// real name.
 void WriteWhole(const std::string& path, const void* data, size_t size) {
   fs::path p = MapPath(path);
   EnsureParent(p);
-  fs::path tmp = TempBeside(p);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) Fail("cannot write file", path);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      Fail("cannot write file", path);
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, p, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    Fail("cannot replace file", path);
-  }
+  if (!engine::WriteFileAtomic(p, std::string_view(static_cast<const char*>(data), size)))
+    Fail("cannot write file", path);
 }
 
 std::vector<uint8_t> ReadAll(const fs::path& p, const std::string& path) {
@@ -315,14 +291,7 @@ bool RenameFile(const std::string& path, const std::string& newpath) {
   fs::rename(from, to, ec);
   if (!ec) return true;
   if (ec != std::errc::cross_device_link) return false;
-  fs::path tmp = TempBeside(to);
-  fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, to, ec);
-  if (ec) {
-    std::error_code ignore;
-    fs::remove(tmp, ignore);
-    return false;
-  }
+  if (!engine::CopyFileAtomic(from, to)) return false;
   fs::remove(from, ec);
   return true;
 }

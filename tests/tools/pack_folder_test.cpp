@@ -126,7 +126,8 @@ TEST_F(PackFolderTest, OutputIsReproducible) {
   std::ifstream f2(out_ / "component/res/res_component_ui.bnd", std::ios::binary);
   std::string second((std::istreambuf_iterator<char>(f2)), {});
   EXPECT_EQ(first, second);
-  EXPECT_FALSE(fs::exists(out_ / "component/res/res_component_ui.bnd.tmp"));
+  for (const auto& e : fs::directory_iterator(out_ / "component/res"))  // no temporary left behind
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(PackFolderTest, BadInputIsOneClearError) {

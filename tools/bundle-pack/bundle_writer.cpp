@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/io/file_system.h"
 #include "engine/res/assets.h"
 #include "engine/res/scramble.h"
 
@@ -133,22 +134,9 @@ std::vector<uint8_t> BuildDependencyManifestBundle(
 }
 
 void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path());
-  const fs::path tmp = target.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw std::runtime_error("cannot write " + path);
-    }
-  }
-  fs::rename(tmp, target);
+  std::string error;
+  if (!engine::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error))
+    throw std::runtime_error(error);
 }
 
 }  // namespace tools::bundle_pack
