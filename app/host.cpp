@@ -73,10 +73,10 @@ Host::Host(HostOptions options)
 }
 
 Host::~Host() {
-  // Tear the scene down while the framework's statics still stand.
+  // Tear the scene down while the framework's statics still stand, then take back every hook
+  // the host handed out: none may reach a destroyed host.
   runtime_.reset();
-  framework::Util::SetBuiltinTextSource(nullptr);
-  framework::SoundManager::BuiltinClip = nullptr;
+  ClearServices();
   builtins_.reset();
   g_builtins = nullptr;
 }
@@ -97,39 +97,54 @@ bool Host::LoadSettings() {
   return true;
 }
 
+// The start-up order, one step each; a step that fails has logged its one error line.
 bool Host::Start() {
+  if (!SetLogLevel() || !LoadSettings() || !SetUpPlatform()) return false;
+  ApplySettings();
+  MakeRuntime();
+  InstallServices();
+  return OpenBuiltins() && BuildFirstScene();
+}
+
+bool Host::SetLogLevel() {
   engine::LogLevel level;
   if (!Log::ParseLevel(options_.logLevel, &level)) {
     Log::Error("unknown log level " + options_.logLevel);
     return false;
   }
   Log::SetLevel(level);
-  if (!LoadSettings()) return false;
+  return true;
+}
 
-  const std::string root = StripSlash(Absolute(options_.root));
+// The package content, the root folder, the platform profile, the file layer and the log file.
+bool Host::SetUpPlatform() {
+  root_ = StripSlash(Absolute(options_.root));
   const std::string content = StripSlash(Absolute(
       options_.content.empty() ? ProgramFolder() + "/../package" : options_.content));
   if (!fs::is_directory(content)) {
     Log::Error("package content folder " + content + " does not exist");
     return false;
   }
-  auto facts = framework::PlatformFacts::ForProfile(options_.platform, root, content);
+  auto facts = framework::PlatformFacts::ForProfile(options_.platform, root_, content);
   if (!facts) {
     Log::Error("unknown platform " + options_.platform + " (android, windows, osx, ios, unknown)");
     return false;
   }
   std::error_code ec;
-  fs::create_directories(root, ec);
-  Log::Info("fishhost: package " + content + ", root " + root + ", platform " + options_.platform);
+  fs::create_directories(root_, ec);
+  Log::Info("fishhost: package " + content + ", root " + root_ + ", platform " + options_.platform);
   framework::PlatformFacts::SetCurrent(*facts);
-  engine::FileSystem::Global() = engine::FileSystem(engine::DriveMap(root));
-  framework::Util::SetDriveRoot(root + "/drive");
-  framework::Util::AttachToEngineLog();
-  engine::PreferenceStore::Global().Open(root + "/prefs.json");
+  engine::FileSystem::Global() = engine::FileSystem(engine::DriveMap(root_));
+  framework::Util::SetDriveRoot(root_ + "/drive");
+  logSink_ = framework::Util::AttachToEngineLog();
+  engine::PreferenceStore::Global().Open(root_ + "/prefs.json");
+  engine::android::AndroidSide::Get().SetAvailable(facts->kind == framework::PlatformFacts::Kind::Android);
+  return true;
+}
 
-  // The settings file: the statics now, scene values when the first scene is built.
+// The settings file: the statics now, scene values when the first scene is built.
+void Host::ApplySettings() {
   auto& android = engine::android::AndroidSide::Get();
-  android.SetAvailable(facts->kind == framework::PlatformFacts::Kind::Android);
   auto report = [](const std::string& line) { Log::Warning("settings: " + line); };
   for (const auto& [key, value] : settings_.items()) {
     if (framework::IsStaticSettingsClass(key)) {
@@ -173,16 +188,19 @@ bool Host::Start() {
   // The desktop profiles' data folder lies beside the package folder; every file the host
   // writes stays under the root, so that folder is kept there.
   const std::string data = framework::Util::DataPath();
-  if (data.rfind(root + "/", 0) != 0 && !(data.size() > 2 && data[1] == ':'))
-    framework::Util::MapFolder(data, root + "/data/" + framework::AppInfoCfg::lobbyDirName + "/");
+  if (data.rfind(root_ + "/", 0) != 0 && !(data.size() > 2 && data[1] == ':'))
+    framework::Util::MapFolder(data, root_ + "/data/" + framework::AppInfoCfg::lobbyDirName + "/");
+}
 
+// The frame loop and the phone side's messages to named objects between frames.
+void Host::MakeRuntime() {
   runtime_ = std::make_unique<engine::Runtime>();
   auto& rt = *runtime_;
   if (options_.fixedDt) rt.SetFixedFrameTime(1.0 / options_.fps);
   rt.SetTargetFrameRate(options_.fps);
 
-  // The phone side: messages to named objects between frames; quitting ends the loop.
-  android.On(engine::android::kActivity, "QuitGame", {}, engine::android::JType::Void, [&rt](auto) {
+  quitHandlerInstalled_ = true;
+  engine::android::AndroidSide::Get().On(engine::android::kActivity, "QuitGame", {}, engine::android::JType::Void, [&rt](auto) {
     Log::Info("QuitGame: the application ends");
     rt.Quit();
     return engine::android::JValue{};
@@ -197,8 +215,11 @@ bool Host::Start() {
       o->SendMessage(m.method, m.text);
     });
   });
+}
 
-  // Scripts, managers and the hand-over hooks.
+// Scripts, managers and the hooks through which the framework and the bridges reach the host;
+// ClearServices takes every one of them back.
+void Host::InstallServices() {
   InstallScriptExports();
   framework::StartUpCommand::Provide<framework::LuaManager>(framework::ManagerName::Lua);
   framework::StartUpCommand::Provide<framework::PanelManager>(framework::ManagerName::Panel);
@@ -227,12 +248,6 @@ bool Host::Start() {
   framework::Main::ExitProcess = [this] {
     if (runtime_) runtime_->Quit();
   };
-
-  const std::string builtin = ProgramFolder() + "/builtin/res" + std::string(engine::res::kBundleExtension);
-  if (!Builtins().Open(builtin)) {
-    Log::Error("the built-in resources " + builtin + " cannot be opened");
-    return false;
-  }
   framework::Util::SetBuiltinTextSource([](const std::string& name) -> std::optional<std::string> {
     auto* t = Builtins().Load<engine::res::TextAsset>(name);
     if (!t) return std::nullopt;
@@ -241,7 +256,31 @@ bool Host::Start() {
   framework::SoundManager::BuiltinClip = [](const std::string& path) {
     return Builtins().Load<engine::res::AudioClip>(path);
   };
-  return BuildFirstScene();
+}
+
+void Host::ClearServices() {
+  framework::GameManager::InitBridges = nullptr;
+  framework::GameManager::OnStartupFailed = nullptr;
+  VelmarSDK::SDKInterfaceDefault::EndApplication = nullptr;
+  framework::Main::ExitProcess = nullptr;
+  framework::Util::SetBuiltinTextSource(nullptr);
+  framework::SoundManager::BuiltinClip = nullptr;
+  if (quitHandlerInstalled_) {
+    // Back to the default answer: the handler held the frame loop.
+    engine::android::AndroidSide::Get().On(engine::android::kActivity, "QuitGame", {},
+                                           engine::android::JType::Void);
+  }
+  if (logSink_) framework::Util::DetachFromEngineLog(*logSink_);
+  logSink_.reset();
+}
+
+bool Host::OpenBuiltins() {
+  const std::string builtin = ProgramFolder() + "/builtin/res" + std::string(engine::res::kBundleExtension);
+  if (!Builtins().Open(builtin)) {
+    Log::Error("the built-in resources " + builtin + " cannot be opened");
+    return false;
+  }
+  return true;
 }
 
 bool Host::BuildFirstScene() {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -35,10 +36,20 @@ class Host {
   const HostOptions& options() const { return options_; }
 
  private:
+  bool SetLogLevel();
   bool LoadSettings();
+  bool SetUpPlatform();
+  void ApplySettings();
+  void MakeRuntime();
+  void InstallServices();
+  void ClearServices();
+  bool OpenBuiltins();
   bool BuildFirstScene();
 
   HostOptions options_;
+  std::string root_;
+  std::optional<int> logSink_;
+  bool quitHandlerInstalled_ = false;
   nlohmann::json settings_ = nlohmann::json::object();
   std::map<std::string, nlohmann::json> sceneOverrides_;
   bool firstSceneFailed_ = false;
