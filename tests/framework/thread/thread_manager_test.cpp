@@ -17,6 +17,7 @@
 #include "framework/core/core_lua.h"
 #include "framework/thread/thread_lua.h"
 #include "framework/thread/thread_manager.h"
+#include "tests/temp_dir.h"
 
 using namespace framework;
 namespace fs = std::filesystem;
@@ -34,10 +35,8 @@ struct ThreadManagerTest : ::testing::Test {
   ThreadManager* tm = nullptr;
 
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "fh_thread_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    d = tmpl + "/";
+    dir = fhtest::MakeUniqueTempDir("fh_thread");
+    d = dir.string() + "/";
     server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(2048, 'z'), "application/octet-stream");
     });
