@@ -13,7 +13,7 @@ void MessageFunc::Call(const ValueList& args) const {
 }
 
 MessageCenter::MessageCenter() {
-  map[MessageNames::Call] = std::make_shared<MessageFunc>([](const ValueList& list) {
+  handlers_[MessageNames::Call] = std::make_shared<MessageFunc>([](const ValueList& list) {
     const engine::lua::HostObject* h =
         list.empty() ? nullptr : list[0].get_if<engine::lua::HostObject>();
     const MessageFunc* fn = h ? h->As<MessageFunc>() : nullptr;
@@ -35,14 +35,14 @@ MessageCenter& MessageCenter::inst() {
 
 void MessageCenter::Post(const std::string& name, std::optional<ValueList> args) {
   MessageCenter& c = inst();
-  std::lock_guard lock(c.critical);
-  c.quene.push_back(MessageItem{name, std::move(args)});
+  std::lock_guard lock(c.mutex_);
+  c.queue_.push_back(MessageItem{name, std::move(args)});
 }
 
 void MessageCenter::Register(const std::string& name, std::shared_ptr<MessageFunc> handler) {
   MessageCenter& c = inst();
-  std::lock_guard lock(c.critical);
-  c.map[name] = std::move(handler);
+  std::lock_guard lock(c.mutex_);
+  c.handlers_[name] = std::move(handler);
 }
 
 Value MessageCenter::HandlerValue(std::shared_ptr<MessageFunc> handler) {
@@ -61,15 +61,15 @@ void MessageCenter::DealMessage() {
     ScriptCall script;
     {
       // Emptiness test and removal under one lock: posters run concurrently.
-      std::lock_guard lock(c.critical);
-      if (c.quene.empty()) return;
-      item = std::move(c.quene.front());
-      c.quene.pop_front();
+      std::lock_guard lock(c.mutex_);
+      if (c.queue_.empty()) return;
+      item = std::move(c.queue_.front());
+      c.queue_.pop_front();
       if (item.args) {
-        auto it = c.map.find(item.msg);
-        if (it != c.map.end()) handler = it->second;
+        auto it = c.handlers_.find(item.msg);
+        if (it != c.handlers_.end()) handler = it->second;
       }
-      if (!handler) script = c.script_call;
+      if (!handler) script = c.script_call_;
     }
     if (handler) {
       handler->Call(*item.args);
@@ -83,22 +83,22 @@ void MessageCenter::DealMessage() {
 
 void MessageCenter::SetScriptCall(ScriptCall call) {
   MessageCenter& c = inst();
-  std::lock_guard lock(c.critical);
-  c.script_call = std::move(call);
+  std::lock_guard lock(c.mutex_);
+  c.script_call_ = std::move(call);
 }
 
 void MessageCenter::SetLuaInvoke(LuaInvoke invoke) {
   MessageCenter& c = inst();
-  std::lock_guard lock(c.critical);
-  c.lua_invoke = std::move(invoke);
+  std::lock_guard lock(c.mutex_);
+  c.lua_invoke_ = std::move(invoke);
 }
 
 void MessageCenter::InvokeLua(const LuaCallback& fn, const ValueList& args) {
   LuaInvoke invoke;
   {
     MessageCenter& c = inst();
-    std::lock_guard lock(c.critical);
-    invoke = c.lua_invoke;
+    std::lock_guard lock(c.mutex_);
+    invoke = c.lua_invoke_;
   }
   if (invoke)
     invoke(fn, args);
@@ -108,8 +108,8 @@ void MessageCenter::InvokeLua(const LuaCallback& fn, const ValueList& args) {
 
 size_t MessageCenter::Count() {
   MessageCenter& c = inst();
-  std::lock_guard lock(c.critical);
-  return c.quene.size();
+  std::lock_guard lock(c.mutex_);
+  return c.queue_.size();
 }
 
 }  // namespace framework

@@ -87,11 +87,11 @@ class MessageCenter {
   MessageCenter();
   static MessageCenter& inst();
 
-  std::mutex critical;
-  std::unordered_map<std::string, std::shared_ptr<MessageFunc>> map;
-  std::deque<MessageItem> quene;
-  ScriptCall script_call;
-  LuaInvoke lua_invoke;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<MessageFunc>> handlers_;
+  std::deque<MessageItem> queue_;
+  ScriptCall script_call_;
+  LuaInvoke lua_invoke_;
 };
 
 }  // namespace framework
