@@ -33,6 +33,7 @@
 #include "framework/zip/zip_lua.h"
 #include "framework/thread/thread_lua.h"
 #include "framework/behaviour/behaviour_lua.h"
+#include "framework/util_scene/util_scene_lua.h"
 
 namespace exports {
 
@@ -82,6 +83,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterMainModelIdLua(m);
     framework::RegisterUtilFilesLua(m);        // Util
     framework::RegisterUtilServicesLua(m);     //   conversions, device facts, ciphers
+    framework::RegisterUtilSceneLua(m);        //   scene and memory helpers
     framework::RegisterUtilLuaCallsLua(m);     //   its script calls
     bridges::RegisterUtilBridgeLua(m);         //   its quit, clipboard, permission forwarders
     framework::RegisterAppConstLua(m);
@@ -166,6 +168,7 @@ void Install() {
     Registry types(nullptr);
     framework::RegisterStartupSceneTypes(types);
     types.Module("Skelvarn", [](Registry& m) { framework::RegisterNotiDataLua(m); });
+    framework::DeclareSceneComponentTypes(types);  // Delay, ss
   }
   engine::lua::SetExportHook(&RegisterAll);
 }

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 
+#include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
 #include "framework/helpers/byte_buffer.h"
 #include "framework/helpers/properties.h"
+#include "framework/helpers/scene_helpers.h"
 
 namespace framework {
 
@@ -76,6 +78,14 @@ void DeclarePropertiesTypes(engine::lua::Registry& r) {
       })
       .Property("Count", [](Properties& p) { return static_cast<int>(p.size()); });
   meta_only.EndModule();
+}
+
+void DeclareSceneComponentTypes(engine::lua::Registry& r) {
+  r.Class<Delay>("Delay")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<Delay>())
+      .Field("delayTime", &Delay::delayTime);
+  r.Class<ss>("ss").Base<engine::Behaviour>().With(engine::core_lua::AsComponent<ss>()).Field("go", &ss::go);
 }
 
 }  // namespace framework

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/core/config.h"
 #include "framework/util/crypto.h"
 #include "framework/util/crypto_prefs.h"
 #include "engine/io/preference_store.h"
@@ -252,6 +253,8 @@ std::string GetNickToUnicode(const std::string& nick) {
   }
   return kept.empty() ? last : EncodeUtf8(kept);
 }
+
+std::string SpliceWxInfo(const std::string& wxopenid) { return AppInfoCfg::wxHead + wxopenid; }
 
 std::string GetGuid() {
   uint8_t b[16];

@@ -36,6 +36,8 @@ std::string Base64Decode(const std::string& text, const std::string& encoding = 
 // "_0000" removed afterwards.
 std::string toUnicode(const std::string& s);
 std::string GetNickToUnicode(const std::string& nick);
+// AppInfoCfg.wxHead followed by wxopenid.
+std::string SpliceWxInfo(const std::string& wxopenid);
 // A random (version 4) GUID as 32 lower-case hexadecimal digits.
 std::string GetGuid();
 

@@ -31,6 +31,7 @@ Value OrNil(std::optional<std::string> s) { return s ? Value(std::move(*s)) : Va
 
 void RegisterUtilServicesLua(engine::lua::Registry& r) {
   r.Reopen<UtilClass>()
+      .Ctor<>()
       // Platform and device.
       .Method("GetPlatform", Static([] { return Util::GetPlatform(); }))
       .Method("IsAndroid", Static([] { return Util::IsAndroid(); }))
@@ -64,6 +65,7 @@ void RegisterUtilServicesLua(engine::lua::Registry& r) {
                  Static([](const std::string& e, const std::string& s) { return Util::Base64Decode(s, e); }))
       .Method("toUnicode", Static([](const std::string& s) { return Util::toUnicode(s); }))
       .Method("GetNickToUnicode", Static([](const std::string& s) { return Util::GetNickToUnicode(s); }))
+      .Method("SpliceWxInfo", Static([](const std::string& id) { return Util::SpliceWxInfo(id); }))
       .Method("SaveToPrefs", Static([](const std::string& k, const std::string& d) { Util::SaveToPrefs(k, d); }))
       .Method("GetFromPrefs", Static([](const std::string& k) { return Util::GetFromPrefs(k); }))
       // Enciphered files and texts.

@@ -6,11 +6,15 @@
 #include <functional>
 #include <mutex>
 
+#include "engine/core/scene_object.h"
+#include "engine/core/test_runtime.h"
+#include "engine/core/transform.h"
 #include "engine/io/log.h"
 #include "framework/helpers/byte_buffer.h"
 #include "framework/helpers/converter.h"
 #include "framework/helpers/ctask.h"
 #include "framework/helpers/properties.h"
+#include "framework/helpers/scene_helpers.h"
 
 using namespace framework;
 
@@ -166,6 +170,48 @@ TEST(CTaskJobs, RunDoThenOkAndSurviveThrows) {
   CTask::WaitIdle();
   EXPECT_EQ(ok_seen.load(), 1);
   EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "boom"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneComponents, DelayHidesThenShowsWhatWasActive) {
+  engine::TestRuntime rt(0.1);
+  auto* root = engine::SceneObject::Create("Root");
+  auto* child = engine::SceneObject::Create("Child");
+  auto* hidden = engine::SceneObject::Create("Hidden");
+  child->transform()->SetParent(root->transform());
+  hidden->transform()->SetParent(root->transform());
+  hidden->SetActive(false);
+  root->AddComponent<Delay>()->delayTime = 0.5f;
+  rt.Step();  // Start runs before the first frame's update
+  EXPECT_FALSE(root->activeSelf());
+  EXPECT_FALSE(child->activeSelf());
+  rt.Step(3);
+  EXPECT_FALSE(root->activeSelf());
+  rt.Step(3);
+  EXPECT_TRUE(root->activeSelf());
+  EXPECT_TRUE(child->activeSelf());
+  EXPECT_FALSE(hidden->activeSelf());  // hidden in the scene, hidden still
+  engine::Object::DestroyImmediate(root);
+}
+
+TEST(SceneComponents, SsFollowsOnTheGroundPlane) {
+  engine::TestRuntime rt;
+  auto* leader = engine::SceneObject::Create("Leader");
+  leader->transform()->set_position({3, 7, -2});
+  auto* follower = engine::SceneObject::Create("Follower");
+  follower->AddComponent<ss>()->go = engine::Ref<engine::SceneObject>(leader);
+  rt.Step();
+  EXPECT_EQ(follower->transform()->position(), engine::Vector3(3, 0, -2));
+  leader->transform()->set_position({-1, -5, 4});
+  rt.Step();
+  EXPECT_EQ(follower->transform()->position(), engine::Vector3(-1, 0, 4));
+  engine::Object::DestroyImmediate(leader);
+  rt.Step();  // a gone target leaves the follower where it is
+  EXPECT_EQ(follower->transform()->position(), engine::Vector3(-1, 0, 4));
+  engine::Object::DestroyImmediate(follower);
 }
 
 }  // namespace
