@@ -30,7 +30,9 @@ void ByteBuffer::PutLE(T v) {
   U u = static_cast<U>(v);
   uint8_t b[sizeof(T)];
   for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
-  data_.insert(data_.end(), b, b + sizeof(T));
+  const size_t at = data_.size();
+  data_.resize(at + sizeof(T));
+  std::memcpy(data_.data() + at, b, sizeof(T));
 }
 
 template <class T>

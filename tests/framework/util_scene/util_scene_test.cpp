@@ -77,3 +77,53 @@ TEST_F(UtilScene, EngineObjectTestsAndComponentHelpers) {
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+
+#include "engine/res/scramble.h"
+#include "framework/startup/main_root.h"
+#include "framework/util_scene/encypt_steam.h"
+
+namespace {
+
+TEST(EncyptSteamFile, ChunkedWritesGiveTheBundleFormatAndReadsTouchOnlyWhatTheyRead) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "fh_steam_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  engine::TestRuntime rt;
+  EXPECT_THROW(EncyptSteam(tmpl + "/none", std::ios::out).Write(std::vector<uint8_t>(1), 0, 1), std::runtime_error);
+  auto* root = engine::SceneObject::Create("Main")->AddComponent<Main>();
+  Main::inst = root;
+  root->EncyptKEY = 0x5A;
+
+  std::vector<uint8_t> data(1200);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  const std::vector<uint8_t> original = data;
+  {
+    EncyptSteam s(tmpl + "/safe.bnd", std::ios::out | std::ios::trunc);
+    s.WriteSafe(data, 0, 600, "Sk7y!x9Q");
+    s.WriteSafe(data, 600, 600, "Sk7y!x9Q");
+  }
+  EXPECT_EQ(data, original);  // the caller's bytes are left alone
+  std::vector<uint8_t> whole = original;
+  engine::res::Scramble(whole, "Sk7y!x9Q");
+  std::ifstream in(tmpl + "/safe.bnd", std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(file, whole);
+  EXPECT_THROW(EncyptSteam(tmpl + "/e", std::ios::out).WriteSafe(data, 0, 1, ""), std::invalid_argument);
+  EXPECT_THROW(EncyptSteam(tmpl + "/e", std::ios::out).WriteSafe(data, 1190, 20, "k"), std::out_of_range);
+
+  std::vector<uint8_t> buf(8, 0xEE);
+  EncyptSteam r(tmpl + "/safe.bnd", std::ios::in);
+  EXPECT_EQ(r.Read(buf, 2, 4), 4);
+  EXPECT_EQ(buf[0], 0xEE);
+  EXPECT_EQ(buf[7], 0xEE);
+  EXPECT_EQ(buf[2], static_cast<uint8_t>(whole[0] ^ 0x5A));
+  Main::inst = nullptr;
+  engine::Object::DestroyImmediate(root->sceneObject());
+  fs::remove_all(tmpl);
+}
+
+}  // namespace
