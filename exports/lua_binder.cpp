@@ -7,6 +7,7 @@
 #include "engine/core/lua/async_operation_lua.h"
 #include "engine/core/lua/core_lua.h"
 #include "engine/core/lua/manual_lua.h"
+#include "engine/ui/lua/ui_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/delegate.h"
 #include "engine/lua/logger_lua.h"
@@ -34,6 +35,7 @@
 #include "framework/thread/thread_lua.h"
 #include "framework/behaviour/behaviour_lua.h"
 #include "framework/util_scene/util_scene_lua.h"
+#include "presentation/presentation_lua.h"
 
 namespace exports {
 
@@ -55,6 +57,13 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
     framework::RegisterZipHelperLua(m);        // ZipHelper
     framework::RegisterLuaEventTriggerLua(m);  // LuaEventTrigger
+    presentation::RegisterUIEventLua(m);       // UIEvent
+    presentation::RegisterLuaTweenLua(m);      // LuaTween
+    presentation::RegisterPointerEventListenerLua(m);
+    presentation::RegisterUIDepthLua(m);
+    presentation::RegisterGradientColorLua(m);  // GradientColor and its modes
+    presentation::RegisterGradientAndOutlineControlLua(m);
+    presentation::RegisterScrollViewListenerLua(m);
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);
@@ -74,6 +83,9 @@ void LuaBinder::Register(Registry& r) {
     engine::pool::RegisterSpawnPoolLua(m);          // the pooling library's pool component
     core::RegisterAsyncOperationLua(m);
     engine::RegisterAudioSourceLua(m);
+    engine::ui_lua::RegisterUiEngineLua(m);         // camera, rect transform, canvas, canvas group
+    m.Module("UI", [](Registry& u) { engine::ui_lua::RegisterUiLua(u); });
+    m.Module("EventSystems", [](Registry& e) { engine::ui_lua::RegisterEventSystemLua(e); });
   });
   r.SetGroup(engine::meta::Group::app);
   // Skelvarn.
@@ -114,6 +126,7 @@ void LuaBinder::Register(Registry& r) {
     DelegateCtor<void(std::string)>(m, "Action_string");
     DelegateCtor<int(std::string, std::string)>(m, "Comparison_string");
   });
+  r.Module("Tamsyr", [](Registry& m) { presentation::RegisterTamsyrLua(m); });
   r.Module("SocketHelper", [](Registry& m) { net::RegisterSocketHelperModuleLua(m); });
 }
 
@@ -156,6 +169,8 @@ void RegisterAll(engine::lua::LuaVm& vm) {
     Registry r(&vm);
     engine::lua::RegisterReflection(r, [](const std::string& text) { framework::Util::Log(text); });
     engine::core_lua::RegisterManualLua(r);
+    engine::ui_lua::RegisterUiManualLua(r);
+    presentation::RegisterPointerMembersLua(r);
   }
   DelegateFactory::Init();
 }
@@ -169,6 +184,7 @@ void Install() {
     framework::RegisterStartupSceneTypes(types);
     types.Module("Skelvarn", [](Registry& m) { framework::RegisterNotiDataLua(m); });
     framework::DeclareSceneComponentTypes(types);  // Delay, ss
+    presentation::RegisterPresentationSceneTypes(types);
   }
   engine::lua::SetExportHook(&RegisterAll);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/math/color.h"
 #include "engine/tween/ease.h"
 
 namespace engine::tween {
@@ -144,6 +145,14 @@ struct Traits<int> {
     return static_cast<int>(std::lround(static_cast<double>(start) + static_cast<double>(change) * (eased + increments)));
   }
   static int Change(int a, int b) { return b - a; }
+};
+
+template <>
+struct Traits<Color> {
+  static Color Lerp(const Color& start, const Color& change, float eased, int increments) {
+    return start + change * (eased + static_cast<float>(increments));
+  }
+  static Color Change(const Color& a, const Color& b) { return {b.r - a.r, b.g - a.g, b.b - a.b, b.a - a.a}; }
 };
 
 template <class T, class Tr = Traits<T>>

@@ -65,6 +65,9 @@ void SetAxis(ManualCall& c, int axis) {
 
 }  // namespace
 
+Transform* ManualTarget(ManualCall& c, int values) { return Target(c, values); }
+Component* ManualSelfComponent(ManualCall& c) { return SelfComponent(c); }
+
 void RegisterManualLua(lua::Registry& r) {
   const std::string module = r.ModulePath();
   r.Reopen<Transform>()

@@ -10,11 +10,23 @@
 
 namespace engine::lua {
 class Registry;
+class ManualCall;
+}
+
+namespace engine {
+class Component;
+class Transform;
 }
 
 namespace engine::core_lua {
 
 // Adds the members to the Transform and Component classes registered earlier in this state.
 void RegisterManualLua(lua::Registry& r);
+
+// For the members other layers add the same way: the transform a transform member with `values`
+// value parameters acts on (itself or the descendant at the child path), and the component a
+// component member is called on (an error when nil).
+Transform* ManualTarget(lua::ManualCall& c, int values);
+Component* ManualSelfComponent(lua::ManualCall& c);
 
 }  // namespace engine::core_lua
