@@ -16,14 +16,12 @@ namespace presentation::testing {
 class PresentationLua : public ::testing::Test {
  protected:
   PresentationLua() {
-    engine::lua::SetLogSink([](engine::lua::LogLevel, const std::string&) {});
     exports::Install();
     engine::lua::GetExportHook()(vm);
     button = f.Box("button", {640, 360})->AddComponent<engine::ui::Button>();
     vm.SetGlobal("btn", engine::lua::Value(button));
     vm.SetGlobal("img", engine::lua::Value(button->sceneObject()->GetComponent<engine::ui::Image>()));
   }
-  ~PresentationLua() override { engine::lua::SetLogSink(nullptr); }
   std::string Eval(const std::string& expr) {
     auto res = vm.DoString("return tostring(" + expr + ")");
     return *res.at(0).get_if<std::string>();
