@@ -6,6 +6,7 @@
 #include "framework/util/util_convert.h"
 #include "framework/util/util_device.h"
 #include "framework/util/util_lua.h"
+#include "framework/util/util_native.h"
 #include "framework/util/xxtea.h"
 
 namespace framework {
@@ -47,6 +48,10 @@ void RegisterUtilServicesLua(engine::lua::Registry& r) {
                  Static([](const Value& uuid) { return Util::GetMacAddress(OptText(uuid)); }))
       .Method("AndroidGetUtdid", Static([] { return Util::AndroidGetUtdid(); }))
       .Method("GetAndroidMacAddress", Static([] { return Util::GetAndroidMacAddress(); }))
+      .Method("RerorarInit",
+              Static([](const std::string& k, const std::string& u) { return Util::RerorarInit(k, u); }))
+      .Method("RerorarGetServerIPAndPort",
+              Static([](const std::string& ip, int port) { return Util::RerorarGetServerIPAndPort(ip, port); }))
       // Numbers, time and texts.
       .Method("Int", Static([](const Value& o) { return Util::Int(o); }))
       .Method("Float", Static([](const Value& o) { return Util::Float(o); }))

@@ -140,3 +140,31 @@ TEST(UtilDevice, ReachabilityAndIdentifiers) {
 }
 
 }  // namespace
+
+#include "framework/util/util_native.h"
+
+namespace {
+
+TEST(UtilNative, RerorarThroughTheLoadedLibrary) {
+  Util::SetRerorarLibrary("/nonexistent/librerorar.so");
+  try {
+    Util::RerorarInit("good", "u");
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("init"), std::string::npos);
+  }
+  Util::SetRerorarLibrary(FAKE_RERORAR);
+  EXPECT_EQ(Util::RerorarInit("good", "uuid"), 0);
+  EXPECT_EQ(Util::RerorarInit("bad", "uuid"), -1);
+  struct Case {
+    const char* host;
+    int port;
+    std::string want;
+  } cases[] = {{"10.0.0.5", 9000, "10.0.0.5:9000"},
+               {"10.0.0.5", 0, "-1"},  // a failure gives -1 whatever the record holds
+               {"full", 1, std::string(32, '9') + ":1"}};
+  for (auto& t : cases) EXPECT_EQ(Util::RerorarGetServerIPAndPort(t.host, t.port), t.want) << t.host;
+  Util::SetRerorarLibrary("librerorar.so");
+}
+
+}  // namespace
