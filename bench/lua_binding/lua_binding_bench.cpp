@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -254,9 +255,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double ns = items != r.counters.end() && items->second.value > 0
                             ? 1e9 / items->second.value
                             : r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate) continue;
       const bool ours = name.rfind("Binding", 0) == 0;
-      const std::string key = name.substr(name.find('/') == std::string::npos ? (ours ? 7 : 5) : name.find('/') + 1);
-      (ours ? ours_ : plain_)[key] = ns;
+      std::string key = name.substr(name.find('/') == std::string::npos ? (ours ? 7 : 5) : name.find('/') + 1);
+      key = key.substr(0, key.find('/'));  // without "/repeats:N"
+      // The fastest repetition: on a shared machine the others measure the neighbours too.
+      auto& slot = (ours ? ours_ : plain_)[key];
+      slot = slot > 0 ? std::min(slot, ns) : ns;
     }
   }
   void Finalize() override {
@@ -286,10 +291,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Plain/") + c.name).c_str(), BM_Plain, &c);
     benchmark::RegisterBenchmark((std::string("Binding/") + c.name).c_str(), BM_Binding, &c);
   }
-  benchmark::RegisterBenchmark("Plain/callback_two_args", BM_PlainCallback);
-  benchmark::RegisterBenchmark("Binding/callback_two_args", BM_BindingCallback);
-  benchmark::RegisterBenchmark("Plain/callback_two_args_values", BM_PlainCallback);
-  benchmark::RegisterBenchmark("Binding/callback_two_args_values", BM_BindingCallbackValues);
+  // The calls with a target alternate with their anchor, several times over.
+  for (int round = 0; round < 5; ++round) {
+    benchmark::RegisterBenchmark("Plain/callback_two_args", BM_PlainCallback);
+    benchmark::RegisterBenchmark("Binding/callback_two_args", BM_BindingCallback);
+    benchmark::RegisterBenchmark("Plain/callback_two_args_values", BM_PlainCallback);
+    benchmark::RegisterBenchmark("Binding/callback_two_args_values", BM_BindingCallbackValues);
+  }
   benchmark::RegisterBenchmark("Plain/create_state_and_register", BM_PlainState);
   benchmark::RegisterBenchmark("Binding/create_state_and_register", BM_BindingState);
   benchmark::Initialize(&argc, argv);

@@ -105,16 +105,26 @@ const char* IntName() {
   else return "ulong";
 }
 
-// Truncates toward zero; NaN, infinities and values outside I are errors.
+// The one range check of every conversion to an integer: truncates toward zero; NaN, infinities
+// and values outside I are errors. Comparisons stand in for trunc and isfinite (NaN fails them).
 template <class I>
 bool ToInt(double d, I& out) {
-  if (!std::isfinite(d)) return false;
-  const double t = std::trunc(d);
   // 2^digits, exactly: the largest value plus one, rounded to a double.
   constexpr double hi = static_cast<double>(std::numeric_limits<I>::max()) + 1.0;
-  constexpr double lo = std::is_signed_v<I> ? -hi : 0.0;
-  if (t < lo || t >= hi) return false;
-  out = static_cast<I>(t);
+  bool in;
+  if constexpr (!std::is_signed_v<I>) in = d > -1.0 && d < hi;
+  else if constexpr (sizeof(I) < 8) in = d > -hi - 1.0 && d < hi;
+  else in = d >= -hi && d < hi;  // no double lies strictly between -2^63 - 1 and -2^63
+  if (!in) return false;
+  out = static_cast<I>(d);
+  return true;
+}
+template <class I>
+bool ToInt(int64_t v, I& out) {
+  if (v < static_cast<int64_t>(std::numeric_limits<I>::min()) ||
+      (v > 0 && static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<I>::max())))
+    return false;
+  out = static_cast<I>(v);
   return true;
 }
 
@@ -176,25 +186,14 @@ struct Traits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, 
     }
   }
   static T From(const Value& v) {
-    double d = 0;
-    if (auto* i = v.get_if<int64_t>()) {
-      if constexpr (std::is_integral_v<T>) {
-        if (*i < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-            (*i > 0 && static_cast<uint64_t>(*i) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
-          throw std::runtime_error(std::string("number out of range for ") + detail::IntName<T>());
-        return static_cast<T>(*i);
-      }
-      d = static_cast<double>(*i);
-    } else if (auto* dd = v.get_if<double>()) {
-      d = *dd;
-    } else {
-      throw std::runtime_error("number expected");
-    }
+    const int64_t* i = v.get_if<int64_t>();
+    const double* d = v.get_if<double>();
+    if (!i && !d) throw std::runtime_error("number expected");
     if constexpr (std::is_floating_point_v<T>) {
-      return static_cast<T>(d);
+      return static_cast<T>(i ? static_cast<double>(*i) : *d);
     } else {
       T out{};
-      if (!detail::ToInt(d, out))
+      if (!(i ? detail::ToInt(*i, out) : detail::ToInt(*d, out)))
         throw std::runtime_error(std::string("number out of range for ") + detail::IntName<T>());
       return out;
     }
@@ -565,11 +564,13 @@ R Invoke(const LuaCallback& cb, A&&... args) {
   auto* vm = static_cast<LuaVm*>(cb.cell()->vm->owner);
   lua_State* L = vm->L();
   const int base = lua_gettop(L);
-  const int handler = vm->PushHandler();
-  vm->PushRef(cb.cell());
+  // The traceback handler below the function (outermost calls only), as PushHandler would.
+  const int handler_ref = vm->HandlerRef();
+  if (handler_ref) lua_rawgeti(L, LUA_REGISTRYINDEX, handler_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cb.cell()->ref);  // valid, so its VM is open
   (TraitsOf<A>::Push(L, args), ...);
   try {
-    vm->PCall(static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, handler);
+    vm->PCall(static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, handler_ref ? base + 1 : 0);
   } catch (...) {
     if (vm->L()) lua_settop(L, base);
     throw;

@@ -193,7 +193,7 @@ LuaVm::LuaVm() : shared_(std::make_shared<detail::VmShared>()), impl_(std::make_
   lua_newtable(L_);
   impl_->enum_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
   lua_pushcfunction(L_, &Traceback);
-  impl_->traceback_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+  traceback_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
   detail::InitSharedEq(L_);
 
   // The loader hook replaces the file searcher.
@@ -268,8 +268,8 @@ void LuaVm::CloseNow() {
   close_pending_ = false;
 }
 
-void LuaVm::SafePoint() {
-  if (!L_ || !shared_->has_pending.load(std::memory_order_acquire)) return;
+void LuaVm::ReleasePending() {
+  if (!L_) return;
   std::vector<int> refs;
   {
     std::lock_guard<std::mutex> lock(shared_->mu);
@@ -281,7 +281,7 @@ void LuaVm::SafePoint() {
 
 int LuaVm::PushHandler() {
   if (!L_ || pcalls_ > 0) return 0;
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, impl_->traceback_ref);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_ref_);
   return lua_gettop(L_);
 }
 
@@ -296,7 +296,7 @@ void LuaVm::PCall(int nargs, int nresults, int given_handler) {
   const bool own = given_handler < 0 && pcalls_ == 0;
   if (own) {
     const int fn = lua_gettop(L_) - nargs;
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, impl_->traceback_ref);
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_ref_);
     lua_insert(L_, fn);
     handler = fn;
   }
@@ -318,7 +318,12 @@ ValueList Collect(LuaVm& vm, int from) {
   ValueList out;
   lua_State* L = vm.L();
   const int top = lua_gettop(L);
-  for (int i = from; i <= top; ++i) out.push_back(vm.ToValue(i));
+  if (top >= from) out.reserve(static_cast<size_t>(top - from + 1));
+  for (int i = from; i <= top; ++i) {
+    // Numbers, the common result, are made in place.
+    if (lua_type(L, i) == LUA_TNUMBER) out.emplace_back(static_cast<double>(lua_tonumber(L, i)));
+    else out.push_back(vm.ToValue(i));
+  }
   lua_settop(L, from - 1);
   return out;
 }
@@ -470,6 +475,9 @@ size_t LuaVm::RoutineCount() const {
 }
 
 void LuaVm::Push(const Value& v) {
+  // Numbers first, without the visit: most arguments are numbers.
+  if (auto* i = std::get_if<int64_t>(&v.v)) return lua_pushnumber(L_, static_cast<lua_Number>(*i));
+  if (auto* d = std::get_if<double>(&v.v)) return lua_pushnumber(L_, *d);
   struct Pusher {
     LuaVm& vm;
     lua_State* L;
@@ -557,7 +565,7 @@ bool LuaCallback::SameFunction(const LuaCallback& other) const {
   return cell_->vm == other.cell_->vm && cell_->identity == other.cell_->identity;
 }
 
-ValueList LuaCallback::CallList(const ValueList& args) const {
+ValueList LuaCallback::CallArgs(const Value* args, size_t n) const {
   if (!IsValid()) return {};
   if (std::this_thread::get_id() != cell_->vm->main_thread)
     throw std::logic_error("Lua function called off the main thread");
@@ -565,11 +573,13 @@ ValueList LuaCallback::CallList(const ValueList& args) const {
   if (!vm || !vm->IsOpen()) return {};
   lua_State* L = vm->L();
   const int base = lua_gettop(L);
-  const int handler = vm->PushHandler();
-  vm->PushRef(cell_);
-  for (auto& a : args) vm->Push(a);
+  const int handler_ref = vm->HandlerRef();
+  if (handler_ref) lua_rawgeti(L, LUA_REGISTRYINDEX, handler_ref);
+  const int handler = handler_ref ? base + 1 : 0;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref);  // valid and open: checked above
+  for (size_t i = 0; i < n; ++i) vm->Push(args[i]);
   try {
-    vm->PCall(static_cast<int>(args.size()), LUA_MULTRET, handler);
+    vm->PCall(static_cast<int>(n), LUA_MULTRET, handler);
   } catch (...) {
     if (vm->L()) lua_settop(L, base);
     throw;

@@ -73,7 +73,9 @@ class LuaVm {
   void SetGlobal(const std::string& name, const Value& v);
 
   // Releases handles dropped since the last safe point (also done before every host->Lua call).
-  void SafePoint();
+  void SafePoint() {
+    if (shared_->has_pending.load(std::memory_order_acquire)) ReleasePending();
+  }
   void CollectGarbage();
 
   // Per-frame driver: calls the global Update / LateUpdate / FixedUpdate when defined and runs
@@ -102,6 +104,9 @@ class LuaVm {
   void PCall(int nargs, int nresults, int handler = -1);
   // Pushes the traceback handler when no host->Lua call is running; returns its index or 0.
   int PushHandler();
+  // What PushHandler pushes, for callers that inline it: the registry reference of the handler,
+  // 0 while a protected call is running (nested calls leave the traceback to the outer one).
+  int HandlerRef() const { return pcalls_ > 0 ? 0 : traceback_ref_; }
 
  private:
   friend class CallDepth;
@@ -110,8 +115,10 @@ class LuaVm {
   std::unique_ptr<Impl> impl_;
   int depth_ = 0;
   int pcalls_ = 0;  // protected calls running; the outermost carries the traceback handler
+  int traceback_ref_ = 0;
   bool close_pending_ = false;
   void CloseNow();
+  void ReleasePending();
 };
 
 // Restores the stack top when it leaves its scope.

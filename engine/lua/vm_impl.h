@@ -46,7 +46,6 @@ struct VmImpl {
   int eq_ref = LUA_NOREF;
   int cache_ref = LUA_NOREF;  // weak-valued: object id / pointer -> userdata
   int enum_ref = LUA_NOREF;   // type -> { value -> userdata }
-  int traceback_ref = LUA_NOREF;
   size_t manual_count = 0;
 };
 

@@ -55,7 +55,8 @@ class LuaCallback {
 
   // Calls the function on the main thread (protected). Returns its results; throws LuaError with
   // the Lua message when it fails. A handle that is null or whose VM is closed does nothing.
-  ValueList CallList(const ValueList& args) const;
+  ValueList CallList(const ValueList& args) const { return CallArgs(args.data(), args.size()); }
+  ValueList CallArgs(const Value* args, size_t n) const;
   template <class... A>
   ValueList Call(A&&... args) const;
 
@@ -138,7 +139,13 @@ struct Value {
 
 template <class... A>
 ValueList LuaCallback::Call(A&&... args) const {
-  return CallList(ValueList{Value(std::forward<A>(args))...});
+  // Arguments on the stack, not in a list of their own.
+  if constexpr (sizeof...(A) == 0) {
+    return CallArgs(nullptr, 0);
+  } else {
+    const Value list[] = {Value(std::forward<A>(args))...};
+    return CallArgs(list, sizeof...(A));
+  }
 }
 
 inline bool LuaCallback::IsValid() const { return cell_ && cell_->vm && cell_->vm->open.load(); }
