@@ -3,6 +3,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -63,6 +64,11 @@ DeviceFacts DeviceFacts::ThisMachine() {
   return f;
 }
 
+QualityLevels& QualityLevels::Current() {
+  static QualityLevels levels;
+  return levels;
+}
+
 DeviceFacts& DeviceFacts::Current() {
   static DeviceFacts facts = ThisMachine();
   return facts;
@@ -80,6 +86,12 @@ bool IsOSX() { return GetPlatform() == "OSX"; }
 bool CheckEnvironment() { return true; }
 bool NetAvailable() { return DeviceFacts::Current().reachability != DeviceFacts::Reachability::NotReachable; }
 bool IsWifi() { return DeviceFacts::Current().reachability == DeviceFacts::Reachability::ViaLocalArea; }
+
+void SetQuality(int Level) {
+  QualityLevels& q = QualityLevels::Current();
+  if (q.names.empty()) return;
+  q.current = std::clamp(Level, 0, static_cast<int>(q.names.size()) - 1);
+}
 
 std::string MakeDeviceUniqueId() { return DeviceFacts::Current().deviceUniqueIdentifier; }
 

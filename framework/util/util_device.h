@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace framework {
 
@@ -22,6 +23,13 @@ struct DeviceFacts {
   static DeviceFacts& Current();
 };
 
+// The engine's quality levels and the selected one.
+struct QualityLevels {
+  std::vector<std::string> names = {"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
+  int current = 3;
+  static QualityLevels& Current();
+};
+
 }  // namespace framework
 
 namespace framework::Util {
@@ -34,6 +42,8 @@ bool IsOSX();
 bool CheckEnvironment();
 bool NetAvailable();
 bool IsWifi();
+// Selects the engine quality level (clamped to the list; nothing headless is costly to apply).
+void SetQuality(int Level);
 
 std::string MakeDeviceUniqueId();
 // md5(md5(m + g + the first 33 - k characters of the id)), m and g the model and graphics names

@@ -42,6 +42,7 @@ void RegisterUtilServicesLua(engine::lua::Registry& r) {
       .Method("CheckEnvironment", Static([] { return Util::CheckEnvironment(); }))
       .StaticProperty("NetAvailable", [] { return Util::NetAvailable(); })
       .StaticProperty("IsWifi", [] { return Util::IsWifi(); })
+      .Method("SetQuality", Static([](int level) { Util::SetQuality(level); }))
       .Method("MakeDeviceUniqueId", Static([] { return Util::MakeDeviceUniqueId(); }))
       .Method("GetGuid", Static([] { return Util::GetGuid(); }))
       .Overloads("GetMacAddress", Static([] { return Util::GetMacAddress(); }),

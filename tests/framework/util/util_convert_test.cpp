@@ -132,6 +132,10 @@ TEST(UtilDevice, ReachabilityAndIdentifiers) {
     EXPECT_EQ(Util::IsWifi(), t.wifi);
   }
   DeviceFacts::Current() = saved;
+  for (auto [level, want] : {std::pair{2, 2}, {-4, 0}, {99, 5}}) {
+    Util::SetQuality(level);
+    EXPECT_EQ(QualityLevels::Current().current, want);
+  }
   EXPECT_EQ(DeviceFacts::ThisMachine().deviceUniqueIdentifier.size(), 40u);
   const std::string g = Util::GetGuid();
   EXPECT_EQ(g.size(), 32u);

@@ -127,3 +127,48 @@ TEST(EncyptSteamFile, ChunkedWritesGiveTheBundleFormatAndReadsTouchOnlyWhatTheyR
 }
 
 }  // namespace
+
+#include "framework/util_scene/util_ping.h"
+
+namespace {
+
+struct FakePing : EnginePing {
+  explicit FakePing(const std::string& ip) : EnginePing(ip) {}
+  bool done = false;
+  bool isDone() const override { return done; }
+  int time() const override { return 42; }
+};
+
+TEST(UtilPing, TheTimeOnceThenMinusOne) {
+  engine::TestRuntime rt;
+  EXPECT_THROW(Util::Ping("127.0.0.1"), std::runtime_error);  // no root object yet
+  auto* root = engine::SceneObject::Create("Main")->AddComponent<Main>();
+  Main::inst = root;
+  std::vector<std::shared_ptr<FakePing>> made;
+  EnginePing::factory = [&made](const std::string& ip) {
+    made.push_back(std::make_shared<FakePing>(ip));
+    return made.back();
+  };
+  root->pingValue = 7;
+  EXPECT_EQ(Util::GetPingTime(), -1);
+  Util::Ping("127.0.0.1");
+  EXPECT_EQ(root->pingValue, -1);
+  EXPECT_EQ(Util::GetPingTime(), -1);  // not finished
+  made.back()->done = true;
+  EXPECT_EQ(Util::GetPingTime(), 42);
+  EXPECT_EQ(Util::GetPingTime(), -1);
+  Util::Ping("::1");
+  EXPECT_EQ(made.back()->ip(), "::1");
+  Util::Ping("localhost");
+  EXPECT_TRUE(made.back()->ip() == "127.0.0.1" || made.back()->ip() == "::1") << made.back()->ip();
+  const auto running = Util::MyPing();
+  EXPECT_THROW(Util::Ping(""), std::runtime_error);  // no name: no address, and no DNS query
+  EXPECT_EQ(Util::MyPing(), running);  // a failed resolve leaves the running ping
+  EXPECT_EQ(root->pingValue, -1);
+  Util::MyPing().reset();
+  EnginePing::factory = nullptr;
+  Main::inst = nullptr;
+  engine::Object::DestroyImmediate(root->sceneObject());
+}
+
+}  // namespace
