@@ -64,7 +64,7 @@ class ShakeTween : public Tween {
     }
     points_.emplace_back();
   }
-  void ApplyAt(float position, int loop) override {
+  void ApplyAt(float position, int loop, float eased) override {
     const float d = LoopDuration();
     const float u = d > 0 ? Mathf::Clamp01(position / d) : 1.0f;
     const float segs = static_cast<float>(points_.size() - 1);

@@ -47,8 +47,9 @@ float Tween::EasedAt(float position, int loop) const {
 }
 
 void Tween::Fire(Event e) {
+  if (!events_ || !(*events_)[static_cast<int>(e)]) return;
   // A copy of the handle keeps the function alive should it replace itself.
-  std::shared_ptr<Callback> cb = events_[static_cast<int>(e)];
+  std::shared_ptr<Callback> cb = (*events_)[static_cast<int>(e)];
   if (cb && *cb) Guarded(*cb);
 }
 
@@ -74,9 +75,9 @@ void Tween::Goto(float elapsed) {
     if (d <= 0) {
       loop = completed_loops_ + 1;  // a loop of no length ends at every step
     } else {
-      const double l = std::floor(static_cast<double>(te) / d);
-      loop = static_cast<int>(std::min(l, 1e9));
-      pos = te - static_cast<float>(loop) * d;
+      const float l = te / d;
+      loop = l < 1e9f ? static_cast<int>(l) : 1000000000;
+      pos = std::max(0.0f, te - static_cast<float>(loop) * d);
     }
   } else if (d <= 0 || te >= d * static_cast<float>(loops_)) {
     done = true;
@@ -88,7 +89,9 @@ void Tween::Goto(float elapsed) {
   }
   const int finished = done ? loops_ : loop;
   const int steps = finished - completed_loops_;
-  ApplyAt(pos, loop);
+  float t = d > 0 ? pos / d : 1.0f;
+  if (loop_type_ == LoopType::Yoyo && (loop & 1)) t = 1 - t;
+  ApplyAt(pos, loop, Evaluate(ease_, t));
   completed_loops_ = finished;
   Fire(Event::Update);
   for (int i = 0; i < steps && !killed_; ++i) Fire(Event::StepComplete);
@@ -154,13 +157,16 @@ void Sequence::ResetItems() {
   position_ = 0;
 }
 
-void Sequence::ApplyAt(float position, int loop) {
+void Sequence::ApplyAt(float position, int loop, float eased) {
   while (loop_ < loop && !killed()) {
     MoveTo(length_);
     ResetItems();
     ++loop_;
   }
-  if (!killed()) MoveTo(position);
+  if (killed()) return;
+  // Eases beyond the ends (back, elastic) hold at them: a sequence only moves forward.
+  const float at = ease() == Ease::Linear ? position : std::clamp(eased, 0.0f, 1.0f) * length_;
+  MoveTo(std::max(at, position_));
 }
 
 void Sequence::ResetValues() {
@@ -226,7 +232,10 @@ TweenRef& TweenRef::From() {
 }
 
 TweenRef& TweenRef::On(Event e, Callback fn) {
-  if (Tween* t = get()) t->events_[static_cast<int>(e)] = fn ? std::make_shared<Callback>(std::move(fn)) : nullptr;
+  if (Tween* t = get()) {
+    if (!t->events_) t->events_ = std::make_unique<std::array<std::shared_ptr<Callback>, kEventCount>>();
+    (*t->events_)[static_cast<int>(e)] = fn ? std::make_shared<Callback>(std::move(fn)) : nullptr;
+  }
   return *this;
 }
 
@@ -393,7 +402,11 @@ TweenRef Manager::Add(std::unique_ptr<Tween> tween, float duration, Object* targ
   return RefOf(t);
 }
 
-TweenRef Manager::NewSequence() { return Add(std::unique_ptr<Tween>(new Sequence()), 0); }
+TweenRef Manager::NewSequence() {
+  TweenRef r = Add(std::unique_ptr<Tween>(new Sequence()), 0);
+  r.get()->ease_ = Ease::Linear;  // a sequence keeps its elements' timing unless told otherwise
+  return r;
+}
 
 Tween* Manager::Resolve(uint32_t slot, uint32_t generation) const {
   if (slot >= slots_.size() || slots_[slot].generation != generation) return nullptr;
@@ -409,6 +422,7 @@ void Manager::Nest(Tween* child) {
 }
 
 void Manager::Update(UpdateType phase, float dt, float unscaledDt) {
+  if (!released_.empty()) Compact();
   Busy busy(this);
   const size_t n = active_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -453,7 +467,8 @@ void Manager::Flush() {
     for (Tween* t : dead) {
       Slot& s = slots_[t->slot_];
       ++s.generation;
-      free_.push_back(t->slot_);
+      // Reused only after the active list dropped its entry (Compact).
+      released_.push_back(t->slot_);
       --alive_;
       s.tween.reset();
     }
@@ -461,6 +476,10 @@ void Manager::Flush() {
     if (graveyard_.empty()) graveyard_.swap(dead);  // keep the capacity
     --busy_;
   }
+  if (!added_.empty() || released_.size() > active_.size() / 2 + 64) Compact();
+}
+
+void Manager::Compact() {
   auto gone = [this](uint32_t slot) {
     Tween* t = slots_[slot].tween.get();
     if (t && !t->killed_ && !t->parent_) return false;
@@ -471,6 +490,8 @@ void Manager::Flush() {
   for (uint32_t slot : added_)
     if (!gone(slot)) active_.push_back(slot);
   added_.clear();
+  free_.insert(free_.end(), released_.begin(), released_.end());
+  released_.clear();
 }
 
 int Manager::activeCount() const {

@@ -14,6 +14,7 @@
 // property as it is then. Callbacks run under a guard: one that throws is logged and the other
 // tweens of the frame go on. A tween whose target object is destroyed is killed silently.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -75,10 +76,11 @@ class Tween {
   Tween() = default;
   // Reads the start values (and, for From, swaps them with the end values).
   virtual void Startup() {}
-  // Shows the state at `position` (0..loop duration) of loop `loop` (from 0).
-  virtual void ApplyAt(float position, int loop) = 0;
+  // Shows the state at `position` (0..loop duration) of loop `loop` (from 0); `eased` is the
+  // eased fraction of the loop, run backwards in the odd loops of a yoyo.
+  virtual void ApplyAt(float position, int loop, float eased) = 0;
   // Back to the values before the first step (rewind, a sequence's next loop).
-  virtual void ResetValues() { if (started_) ApplyAt(0, 0); }
+  virtual void ResetValues() { if (started_) ApplyAt(0, 0, EasedAt(0, 0)); }
   virtual float LoopDuration() const { return duration_; }
   // True when the tween has a target and that target is gone.
   bool TargetGone() const { return has_target_ && !target_.alive(); }
@@ -121,7 +123,8 @@ class Tween {
   bool killed_ = false;
   bool in_active_ = false;
 
-  std::shared_ptr<Callback> events_[kEventCount];
+  // Made on the first callback set: most tweens have none, and small tweens update faster.
+  std::unique_ptr<std::array<std::shared_ptr<Callback>, kEventCount>> events_;
 
  protected:
   bool isFrom() const { return from_; }
@@ -169,9 +172,9 @@ class ValueTween : public Tween {
     if (isFrom()) std::swap(start_, end_);
     change_ = Tr::Change(start_, end_);
   }
-  void ApplyAt(float position, int loop) override {
+  void ApplyAt(float position, int loop, float eased) override {
     const int increments = loopType() == LoopType::Incremental ? loop : 0;
-    if (setter_) setter_(Tr::Lerp(start_, change_, EasedAt(position, loop), increments));
+    if (setter_) setter_(Tr::Lerp(start_, change_, eased, increments));
   }
 
  private:
@@ -187,9 +190,9 @@ class BlendTween : public Tween {
   BlendTween(std::function<void(const T&)> add, T by) : add_(std::move(add)), by_(by) {}
 
  protected:
-  void ApplyAt(float position, int loop) override {
+  void ApplyAt(float position, int loop, float eased) override {
     const int increments = loopType() == LoopType::Incremental ? loop : 0;
-    const T now = Tr::Lerp(T{}, by_, EasedAt(position, loop), increments);
+    const T now = Tr::Lerp(T{}, by_, eased, increments);
     if (add_) add_(Tr::Change(applied_, now));
     applied_ = now;
   }
@@ -219,7 +222,8 @@ class Sequence : public Tween {
   int itemCount() const { return static_cast<int>(items_.size()); }
 
  protected:
-  void ApplyAt(float position, int loop) override;
+  // The sequence's own ease maps its time (linear unless set).
+  void ApplyAt(float position, int loop, float eased) override;
   void ResetValues() override;
   float LoopDuration() const override { return length_; }
 
@@ -347,8 +351,8 @@ class Manager {
     uint32_t generation = 1;
   };
   TweenRef RefOf(const Tween* t) const;
-  void Free(Tween* t);
   void Flush();
+  void Compact();
 
   std::shared_ptr<Manager*> cell_;
   std::vector<Slot> slots_;
@@ -356,6 +360,7 @@ class Manager {
   std::vector<uint32_t> active_;
   std::vector<uint32_t> added_;  // created during an update: joined after it
   std::vector<Tween*> graveyard_;
+  std::vector<uint32_t> released_;  // freed slots still listed in active_
   int busy_ = 0;
   int alive_ = 0;
 };
