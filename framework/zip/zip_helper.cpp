@@ -27,6 +27,15 @@ namespace {
 
 std::string ZipError(zip_t* z) { return z ? zip_strerror(z) : "unknown archive failure"; }
 
+// The text of a zip_open failure code.
+std::string OpenError(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string msg = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return msg;
+}
+
 struct Writer {
   zip_t* z = nullptr;
   std::string path;
@@ -36,11 +45,7 @@ struct Writer {
     int err = 0;
     z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) {
-      zip_error_t e;
-      zip_error_init_with_code(&e, err);
-      std::string msg = zip_error_strerror(&e);
-      zip_error_fini(&e);
-      throw std::runtime_error("cannot create " + target + ": " + msg);
+      throw std::runtime_error("cannot create " + target + ": " + OpenError(err));
     }
   }
   ~Writer() {
@@ -348,11 +353,7 @@ void ZipHelper::Extract(const std::string& archive, const std::string& destinati
   std::unique_ptr<zip_t, decltype(&zip_discard)> z(zip_open(arc.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err),
                                                   &zip_discard);
   if (!z) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, err);
-    std::string msg = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    throw std::runtime_error("压缩文件无法读取: " + archive + ": " + msg);
+    throw std::runtime_error("压缩文件无法读取: " + archive + ": " + OpenError(err));
   }
   const ZipLimits& limits = ZipLimits::Current();
   const zip_int64_t n = zip_get_num_entries(z.get(), 0);
