@@ -5,6 +5,7 @@
 #include "engine/lua/reflection.h"
 #include "engine/lua/vm.h"
 #include "framework/helpers/helpers_lua.h"
+#include "framework/util/util_device.h"
 #include "framework/util/util_lua.h"
 #include "framework/util/util_services_lua.h"
 #include "tests/framework/util/cipher_fixture.h"
@@ -51,8 +52,25 @@ TEST_F(ServicesLua, VectorsFromScripts) {
       {"Skelvarn.Util.IsNullOrEmpty(nil)", "true"},
       {"Cs.AES.AESEncrypt('hello', 'password')", "D80IMQEHIq6TaN0EKI52Jg=="},
       {"Cs.AES.AESDecrypt('D80IMQEHIq6TaN0EKI52Jg==', 'password')", "hello"},
+      {"Skelvarn.Util.GetMacAddress()", "a59fcb5e88260ad43a8ab4ceca2a6d4b"},
+      {"Skelvarn.Util.GetMacAddress('0123456789abcdeZZ')", "a59fcb5e88260ad43a8ab4ceca2a6d4b"},
+      // Bytes that are no UTF-8 text: the input comes back.
+      {"Skelvarn.Util.Base64Decode('gqYu/d2OGU3xFObBSpHZzw==')", "gqYu/d2OGU3xFObBSpHZzw=="},
+      {"hex((function() local b = Skelvarn.ByteBuffer.New() b:WriteInt(1) b:WriteFloat(1) b:WriteString('ab')"
+       " b:WriteShort(0x1234) b:WriteDouble(1) b:WriteBytes('\\170') return b:ToBytes() end)())",
+       "010000003f80000002006162" "34123ff0000000000000" "01000000aa"},
+      {"(function() Skelvarn.Util.SaveFileByXXTea(D .. 'v.txt', 'hello')"
+       " return hex(Skelvarn.Util.ReadBytes(D .. 'v.txt')) end)()",
+       "456e6372797074585800cccc0c0000003c9783af8c4927fb8866933e"},
   };
+  DeviceFacts saved = DeviceFacts::Current();
+  DeviceFacts::Current().deviceModel = "Phone 7a";
+  DeviceFacts::Current().graphicsDeviceName = "GraphicX 7300";
+  DeviceFacts::Current().deviceUniqueIdentifier = "0123456789abcdef0123456789abcdef";
+  vm.SetGlobal("D", engine::lua::Value(d));
+  vm.DoString("function hex(s) return (s:gsub('.', function(c) return string.format('%02x', c:byte()) end)) end");
   for (auto& t : cases) EXPECT_EQ(Eval(t.expr), t.want) << t.expr;
+  DeviceFacts::Current() = saved;
 }
 
 TEST_F(ServicesLua, CryptoPrefsRoundTripAndEncryptionMessage) {

@@ -115,6 +115,21 @@ TEST(EncyptSteamFile, ChunkedWritesGiveTheBundleFormatAndReadsTouchOnlyWhatTheyR
   EXPECT_THROW(EncyptSteam(tmpl + "/e", std::ios::out).WriteSafe(data, 0, 1, ""), std::invalid_argument);
   EXPECT_THROW(EncyptSteam(tmpl + "/e", std::ios::out).WriteSafe(data, 1190, 20, "k"), std::out_of_range);
 
+  // The known bytes of the scramble: 1200 zero bytes under "Sk7y!x9Q".
+  {
+    EncyptSteam z(tmpl + "/zeros.bnd", std::ios::out | std::ios::trunc);
+    const std::vector<uint8_t> zeros(1200, 0);
+    z.WriteSafe(zeros, 0, 1000, "Sk7y!x9Q");
+    z.WriteSafe(zeros, 1000, 200, "Sk7y!x9Q");
+  }
+  std::ifstream zin(tmpl + "/zeros.bnd", std::ios::binary);
+  std::vector<uint8_t> zbytes((std::istreambuf_iterator<char>(zin)), {});
+  ASSERT_EQ(zbytes.size(), 1200u);
+  EXPECT_EQ(std::vector<uint8_t>(zbytes.begin(), zbytes.begin() + 10),
+            (std::vector<uint8_t>{0x53, 0x6b, 0x37, 0x79, 0x21, 0x78, 0x39, 0x51, 0x53, 0x6b}));
+  EXPECT_EQ(zbytes[999], 0x51);
+  EXPECT_EQ(zbytes[1000], 0x00);
+
   std::vector<uint8_t> buf(8, 0xEE);
   EncyptSteam r(tmpl + "/safe.bnd", std::ios::in);
   EXPECT_EQ(r.Read(buf, 2, 4), 4);
