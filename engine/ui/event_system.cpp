@@ -1,7 +1,7 @@
 #include "engine/ui/event_system.h"
 
 #include <algorithm>
-#include <functional>
+#include <cmath>
 
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
@@ -21,11 +21,6 @@ std::vector<EventSystem*>& Systems() {
   return list;
 }
 
-void Walk(Transform* t, int& depth, const std::function<void(Transform*, int)>& fn) {
-  if (!t->sceneObject()->activeSelf()) return;
-  fn(t, depth++);
-  for (Transform* c : t->children()) Walk(c, depth, fn);
-}
 }  // namespace
 
 const std::vector<BaseRaycaster*>& BaseRaycaster::All() { return Raycasters(); }
@@ -42,32 +37,77 @@ Camera* GraphicRaycaster::eventCamera() const {
   return c ? c->eventCamera() : nullptr;
 }
 
-void GraphicRaycaster::Raycast(const PointerEventData& e, std::vector<RaycastResult>& out) {
-  Canvas* canvas = sceneObject()->GetComponent<Canvas>();
-  if (!canvas) return;
-  Camera* cam = eventCamera();
-  const Vector3 view = cam ? cam->transform()->forward() : Vector3::forward();
+namespace {
+// One walk of the canvas subtree, carrying each node's local-to-world matrix down.
+struct GraphicWalk {
+  const PointerEventData& e;
+  std::vector<RaycastResult>& out;
+  Camera* cam;
+  Vector3 origin, dir, view;
+  bool ignoreReversed;
   int depth = 0;
-  Walk(transform(), depth, [&](Transform* t, int d) {
+
+  void Visit(Transform* t, const Matrix4x4& parent) {
+    if (!t->sceneObject()->activeSelf()) return;
+    const Matrix4x4 m = parent * Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+    const int d = depth++;
+    Test(t, m, d);
+    for (Transform* c : t->children()) Visit(c, m);
+  }
+
+  void Test(Transform* t, const Matrix4x4& m, int d) {
     Graphic* g = t->sceneObject()->GetComponent<Graphic>();
     if (!g || !g->raycastTarget || !g->isActiveAndEnabled()) return;
     auto* rt = dynamic_cast<RectTransform*>(t);
     if (!rt) return;
-    if (ignoreReversedGraphics && Vector3::Dot(view, t->forward()) <= 0) return;
-    if (!RectTransformUtility::RectangleContainsScreenPoint(rt, e.position, cam)) return;
+    if (ignoreReversed && Vector3::Dot(view, m.MultiplyVector(Vector3::forward())) <= 0) return;
+    const Rect r = rt->rect();
+    if (!cam) {
+      // Seen straight on: the corners' bounds rule most rectangles out before any inverse.
+      float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+      for (const Vector3& c : {Vector3(r.xMin(), r.yMin(), 0), Vector3(r.xMax(), r.yMin(), 0),
+                               Vector3(r.xMin(), r.yMax(), 0), Vector3(r.xMax(), r.yMax(), 0)}) {
+        const Vector3 w = m.MultiplyPoint3x4(c);
+        x0 = std::min(x0, w.x), x1 = std::max(x1, w.x), y0 = std::min(y0, w.y), y1 = std::max(y1, w.y);
+      }
+      if (origin.x < x0 || origin.x > x1 || origin.y < y0 || origin.y > y1) return;
+    }
+    // The ray in the rectangle's space, met with its plane z = 0.
+    const Matrix4x4 inv = m.inverse();
+    const Vector3 o = inv.MultiplyPoint3x4(origin);
+    const Vector3 v = inv.MultiplyVector(dir);
+    if (std::abs(v.z) < 1e-9f) return;
+    const float s = -o.z / v.z;
+    if (cam && s < 0) return;
+    const Vector3 local = o + v * s;
+    if (local.x < r.xMin() || local.x > r.xMax() || local.y < r.yMin() || local.y > r.yMax()) return;
     if (!GroupStateOf(t).blocksRaycasts) return;
-    RaycastResult r;
-    r.gameObject = Ref<SceneObject>(t->sceneObject());
-    r.camera = Ref<Camera>(cam);
-    r.depth = d;
+    RaycastResult hit;
+    hit.gameObject = Ref<SceneObject>(t->sceneObject());
+    hit.camera = Ref<Camera>(cam);
+    hit.depth = d;
     Canvas* gc = g->canvas();
-    r.sortingOrder = gc ? gc->effectiveSortingOrder() : 0;
-    r.screenPosition = e.position;
-    Vector3 world;
-    if (RectTransformUtility::ScreenPointToWorldPointInRectangle(rt, e.position, cam, &world)) r.worldPosition = world;
-    if (cam) r.distance = Vector3::Dot(world - cam->transform()->position(), view);
-    out.push_back(r);
-  });
+    hit.sortingOrder = gc ? gc->effectiveSortingOrder() : 0;
+    hit.screenPosition = e.position;
+    hit.worldPosition = m.MultiplyPoint3x4(local);
+    if (cam) hit.distance = Vector3::Dot(hit.worldPosition - cam->transform()->position(), view);
+    out.push_back(hit);
+  }
+};
+}  // namespace
+
+void GraphicRaycaster::Raycast(const PointerEventData& e, std::vector<RaycastResult>& out) {
+  if (!sceneObject()->GetComponent<Canvas>()) return;
+  Camera* cam = eventCamera();
+  GraphicWalk walk{e, out, cam, {e.position.x, e.position.y, 0}, {0, 0, 1}, Vector3::forward(), ignoreReversedGraphics};
+  if (cam) {
+    const Ray ray = cam->ScreenPointToRay({e.position.x, e.position.y, 0});
+    walk.origin = ray.origin;
+    walk.dir = ray.direction;
+    walk.view = cam->transform()->forward();
+  }
+  Transform* t = transform();
+  walk.Visit(t, t->parent() ? t->parent()->localToWorldMatrix() : Matrix4x4::identity());
 }
 
 bool ExecuteOn(SceneObject* o, PointerEventData& e, bool (*call)(Component*, PointerEventData&)) {

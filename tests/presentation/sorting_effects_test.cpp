@@ -5,6 +5,7 @@
 #include "engine/ui/text.h"
 #include "presentation/mesh_effects.h"
 #include "presentation/screen_adapt.h"
+#include "framework/startup/main_root.h"
 #include "presentation/sorting.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -309,6 +310,43 @@ TEST(ScreenAdaptation, UrlLockOutsideLoginAndRefusedRatio) {
   b->AddComponent<CameraModify>()->screenRatioY = 0;  // would divide by zero: refused
   rt.Step();
   EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "positive"));
+}
+
+}  // namespace
+}  // namespace presentation
+
+namespace presentation {
+namespace {
+
+TEST(UILayer, HandsTheInterfaceToTheRootObject) {
+  UiFixture f;
+  SceneObject* rootObject = SceneObject::Create("Main");
+  rootObject->SetActive(false);
+  auto* main = rootObject->AddComponent<framework::Main>();
+  framework::Main::inst = main;
+  auto* cam = SceneObject::Create("UICamera")->AddComponent<engine::Camera>();
+  SceneObject* layerObject = SceneObject::Create("layer");
+  layerObject->SetActive(false);
+  auto* layer = layerObject->AddComponent<UILayer>();
+  layer->UICamera = engine::Ref<engine::Camera>(cam);
+  layer->UIRoot = engine::Ref<SceneObject>(f.canvasObject);
+  layer->canvasRect = engine::Ref<ui::RectTransform>(static_cast<ui::RectTransform*>(f.root()));
+  layerObject->SetActive(true);
+  EXPECT_EQ(main->UIRoot.get(), f.root());
+  EXPECT_EQ(main->UICamera.get(), cam);
+  EXPECT_EQ(main->rootCanvasRect.get(), f.root());
+  // In the scene "Login" the web page only sets and clears the flag.
+  f.rt.scenes().RegisterScene("Login", [](engine::Scene&) {});
+  f.rt.scenes().LoadScene("Login");
+  f.rt.Step();
+  ScreenManager m;
+  f.rt.screen().set_orientation(engine::ScreenOrientation::LandscapeLeft);
+  m.OnUrlOpen();
+  EXPECT_TRUE(main->isOpenUrl);
+  EXPECT_EQ(f.rt.screen().orientation(), engine::ScreenOrientation::LandscapeLeft);
+  m.OnUrlClose();
+  EXPECT_FALSE(main->isOpenUrl);
+  framework::Main::inst = nullptr;
 }
 
 }  // namespace
