@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <sstream>
+#include <type_traits>
 
 #include "engine/audio/audio_lua.h"
 #include "engine/core/lua/async_operation_lua.h"
@@ -41,6 +42,23 @@ namespace exports {
 
 using engine::lua::Registry;
 namespace core = engine::core_lua;
+
+namespace {
+// The class library's general callback types, in registration order: the module's constructors
+// and the delegate table are made from this one list.
+template <class F>
+void ForEachCoreDelegate(F&& f) {
+  f(std::type_identity<void()>{}, "Action");
+  f(std::type_identity<bool(int)>{}, "Predicate_int");
+  f(std::type_identity<void(int)>{}, "Action_int");
+  f(std::type_identity<int(int, int)>{}, "Comparison_int");
+  f(std::type_identity<int(int)>{}, "Func_int_int");
+  f(std::type_identity<void(bool, std::string)>{}, "Action_bool_string");
+  f(std::type_identity<bool(std::string)>{}, "Predicate_string");
+  f(std::type_identity<void(std::string)>{}, "Action_string");
+  f(std::type_identity<int(std::string, std::string)>{}, "Comparison_string");
+}
+}  // namespace
 
 void LuaBinder::Register(Registry& r) {
   // Root module.
@@ -115,16 +133,9 @@ void LuaBinder::Register(Registry& r) {
   r.Module("VelmarSDK", [](Registry& m) { bridges::RegisterVelmarSDKLua(m); });
   // The class library module: general callback constructors.
   r.Module(kCoreModule, [](Registry& m) {
-    using engine::lua::DelegateCtor;
-    DelegateCtor<void()>(m, "Action");
-    DelegateCtor<bool(int)>(m, "Predicate_int");
-    DelegateCtor<void(int)>(m, "Action_int");
-    DelegateCtor<int(int, int)>(m, "Comparison_int");
-    DelegateCtor<int(int)>(m, "Func_int_int");
-    DelegateCtor<void(bool, std::string)>(m, "Action_bool_string");
-    DelegateCtor<bool(std::string)>(m, "Predicate_string");
-    DelegateCtor<void(std::string)>(m, "Action_string");
-    DelegateCtor<int(std::string, std::string)>(m, "Comparison_string");
+    ForEachCoreDelegate([&](auto sig, const char* name) {
+      engine::lua::DelegateCtor<typename decltype(sig)::type>(m, name);
+    });
   });
   r.Module("Tamsyr", [](Registry& m) { presentation::RegisterTamsyrLua(m); });
   r.Module("SocketHelper", [](Registry& m) { net::RegisterSocketHelperModuleLua(m); });
@@ -150,16 +161,9 @@ void LuaBinder::Declare() {
 void DelegateFactory::Init() {
   using Table = engine::lua::DelegateFactory;
   Table::Clear();
-  // The class library's general callback types, in registration order.
-  Table::Register<void()>("Core.Action");
-  Table::Register<bool(int)>("Core.Predicate_int");
-  Table::Register<void(int)>("Core.Action_int");
-  Table::Register<int(int, int)>("Core.Comparison_int");
-  Table::Register<int(int)>("Core.Func_int_int");
-  Table::Register<void(bool, std::string)>("Core.Action_bool_string");
-  Table::Register<bool(std::string)>("Core.Predicate_string");
-  Table::Register<void(std::string)>("Core.Action_string");
-  Table::Register<int(std::string, std::string)>("Core.Comparison_string");
+  ForEachCoreDelegate([](auto sig, const char* name) {
+    Table::Register<typename decltype(sig)::type>(std::string(kCoreModule) + "." + name);
+  });
 }
 
 void RegisterAll(engine::lua::LuaVm& vm) {

@@ -329,6 +329,19 @@ void SetWith(const S& s, T& self, V&& v) {
 
 }  // namespace detail
 
+// Marks T a component that scene files and scripts add by type name (when it can be made).
+template <class T>
+void MakeAddable(meta::TypeInfo& t) {
+  t.is_component = true;
+  if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+    if (!t.add_component)
+      t.add_component = [](Object* o) -> Object* {
+        auto* so = dynamic_cast<SceneObject*>(o);
+        return so ? so->AddComponent<T>() : nullptr;
+      };
+  }
+}
+
 // --- manual functions ---------------------------------------------------------------------------
 // A hand-written member with its own argument handling. Each runs with a context of its own
 // (nested calls through scripts cannot disturb an outer call).
@@ -430,16 +443,7 @@ class ClassBuilder : public ClassBase {
           return *static_cast<const T*>(a) == *static_cast<const T*>(b);
         };
       }
-      // Components can be added by type name (scene files, scripts).
-      if constexpr (std::is_base_of_v<Component, T>) {
-        t.is_component = true;
-        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-          t.add_component = [](Object* o) -> Object* {
-            auto* so = dynamic_cast<SceneObject*>(o);
-            return so ? so->AddComponent<T>() : nullptr;
-          };
-        }
-      }
+      if constexpr (std::is_base_of_v<Component, T>) MakeAddable<T>(t);
     }
   }
 

@@ -270,53 +270,37 @@ struct Traits<LuaBytes> {
   static Value To(const LuaBytes& v) { return Value(v); }
 };
 
-template <>
-struct Traits<LuaCallback> {
-  static constexpr const char* word = "function";
+namespace detail {
+// Lua functions and tables the host holds: the value itself, or nil as the null handle.
+template <class H, int kLuaType>
+struct HandleTraits {
+  static constexpr const char* word = kLuaType == LUA_TFUNCTION ? "function" : "table";
   static bool Is(lua_State* L, int i) {
     const int t = lua_type(L, i);
-    return t == LUA_TFUNCTION || t == LUA_TNIL || t == LUA_TNONE;
+    return t == kLuaType || t == LUA_TNIL || t == LUA_TNONE;
   }
-  static LuaCallback Get(lua_State* L, int i) {
-    const int t = lua_type(L, i);
-    if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE) detail::ThrowType(L, i, "function");
-    return LuaVm::From(L)->MakeCallback(i);
+  static H Get(lua_State* L, int i) {
+    if (!Is(L, i)) ThrowType(L, i, word);
+    if constexpr (kLuaType == LUA_TFUNCTION) return LuaVm::From(L)->MakeCallback(i);
+    else return LuaVm::From(L)->MakeTableRef(i);
   }
-  static void Push(lua_State* L, const LuaCallback& v) {
+  static void Push(lua_State* L, const H& v) {
     if (!LuaVm::From(L)->PushRef(v.cell())) lua_pushnil(L);
   }
-  static int Score(const Value& v) { return v.is<LuaCallback>() ? 2 : v.is_nil() ? 1 : 0; }
-  static LuaCallback From(const Value& v) {
-    if (auto* c = v.get_if<LuaCallback>()) return *c;
+  static int Score(const Value& v) { return v.is<H>() ? 2 : v.is_nil() ? 1 : 0; }
+  static H From(const Value& v) {
+    if (auto* c = v.get_if<H>()) return *c;
     if (v.is_nil()) return {};
-    throw std::runtime_error("function expected");
+    throw std::runtime_error(std::string(word) + " expected");
   }
-  static Value To(const LuaCallback& v) { return Value(v); }
+  static Value To(const H& v) { return Value(v); }
 };
+}  // namespace detail
 
 template <>
-struct Traits<LuaTableRef> {
-  static constexpr const char* word = "table";
-  static bool Is(lua_State* L, int i) {
-    const int t = lua_type(L, i);
-    return t == LUA_TTABLE || t == LUA_TNIL || t == LUA_TNONE;
-  }
-  static LuaTableRef Get(lua_State* L, int i) {
-    const int t = lua_type(L, i);
-    if (t != LUA_TTABLE && t != LUA_TNIL && t != LUA_TNONE) detail::ThrowType(L, i, "table");
-    return LuaVm::From(L)->MakeTableRef(i);
-  }
-  static void Push(lua_State* L, const LuaTableRef& v) {
-    if (!LuaVm::From(L)->PushRef(v.cell())) lua_pushnil(L);
-  }
-  static int Score(const Value& v) { return v.is<LuaTableRef>() ? 2 : v.is_nil() ? 1 : 0; }
-  static LuaTableRef From(const Value& v) {
-    if (auto* c = v.get_if<LuaTableRef>()) return *c;
-    if (v.is_nil()) return {};
-    throw std::runtime_error("table expected");
-  }
-  static Value To(const LuaTableRef& v) { return Value(v); }
-};
+struct Traits<LuaCallback> : detail::HandleTraits<LuaCallback, LUA_TFUNCTION> {};
+template <>
+struct Traits<LuaTableRef> : detail::HandleTraits<LuaTableRef, LUA_TTABLE> {};
 
 // Any value.
 template <>

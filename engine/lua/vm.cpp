@@ -314,6 +314,14 @@ void LuaVm::PCall(int nargs, int nresults, int given_handler) {
 }
 
 namespace {
+// Pushes the compiled chunk; a syntax error throws with the stack as it was.
+void LoadChunk(lua_State* L, const char* data, size_t size, const std::string& chunk_name) {
+  if (luaL_loadbuffer(L, data, size, chunk_name.c_str()) == 0) return;
+  std::string msg = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  throw LuaError(msg);
+}
+
 ValueList Collect(LuaVm& vm, int from) {
   ValueList out;
   lua_State* L = vm.L();
@@ -333,11 +341,7 @@ ValueList LuaVm::DoString(std::string_view code, const std::string& chunk_name) 
   if (!L_) throw LuaError("Lua state is closed");
   CallDepth depth(*this);
   const int base = lua_gettop(L_);
-  if (luaL_loadbuffer(L_, code.data(), code.size(), chunk_name.c_str()) != 0) {
-    std::string msg = lua_tostring(L_, -1);
-    lua_settop(L_, base);
-    throw LuaError(msg);
-  }
+  LoadChunk(L_, code.data(), code.size(), chunk_name);
   PCall(0, LUA_MULTRET);
   return Collect(*this, base + 1);
 }
@@ -351,13 +355,7 @@ ValueList LuaVm::DoFile(const std::string& file_name) {
   auto bytes = src->ReadFile(file_name);
   if (!bytes) throw LuaError(src->FindFileError(file_name));
   const int base = lua_gettop(L_);
-  const std::string chunk = "@" + file_name;
-  if (luaL_loadbuffer(L_, reinterpret_cast<const char*>(bytes->data.data()), bytes->data.size(),
-                      chunk.c_str()) != 0) {
-    std::string msg = lua_tostring(L_, -1);
-    lua_settop(L_, base);
-    throw LuaError(msg);
-  }
+  LoadChunk(L_, reinterpret_cast<const char*>(bytes->data.data()), bytes->data.size(), "@" + file_name);
   PCall(0, LUA_MULTRET);
   return Collect(*this, base + 1);
 }

@@ -24,13 +24,7 @@ template <class T>
 void AddableComponent() {
   const engine::meta::TypeInfo* t = engine::meta::TypeOf<T>();
   if (!t) return;
-  auto& info = const_cast<engine::meta::TypeInfo&>(*t);
-  info.is_component = true;
-  if (!info.add_component)
-    info.add_component = [](engine::Object* so) -> engine::Object* {
-      auto* o = dynamic_cast<engine::SceneObject*>(so);
-      return o ? o->AddComponent<T>() : nullptr;
-    };
+  engine::lua::MakeAddable<T>(const_cast<engine::meta::TypeInfo&>(*t));
 }
 
 Value TextValue(const Text& t) { return t ? Value(*t) : Value(); }

@@ -28,15 +28,7 @@ void RegisterEngineCoreLua(lua::Registry& r);
 // scripts add it by type name.
 template <class T>
 auto AsComponent() {
-  return [](meta::TypeInfo& t) {
-    t.is_component = true;
-    if constexpr (std::is_default_constructible_v<T>) {
-      t.add_component = [](Object* o) -> Object* {
-        auto* so = dynamic_cast<SceneObject*>(o);
-        return so ? so->AddComponent<T>() : nullptr;
-      };
-    }
-  };
+  return [](meta::TypeInfo& t) { lua::MakeAddable<T>(t); };
 }
 
 }  // namespace engine::core_lua
