@@ -82,82 +82,6 @@ int Traceback(lua_State* L) {
   return 1;
 }
 
-std::string ModuleToFile(const std::string& name) {
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0) return name;
-  std::string f = name;
-  for (auto& c : f)
-    if (c == '.') c = '/';
-  return f + ".lua";
-}
-
-// package.loaders[2]: Lua files through the file source.
-int Loader(lua_State* L) {
-  std::string file = ModuleToFile(luaL_checkstring(L, 1));
-  LuaVm* vm = LuaVm::From(L);
-  std::optional<LuaBytes> bytes;
-  detail::Guarded(L, [&] {
-    if (LuaFileSource* src = LuaFileSource::Instance()) {
-      src->vm = vm;
-      bytes = src->ReadFile(file);
-    }
-    return 0;
-  });
-  if (!bytes) {
-    lua_pushfstring(L, "\n\tno file '%s' in the Lua file source", file.c_str());
-    return 1;
-  }
-  const std::string chunk = "@" + file;
-  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data.data()), bytes->data.size(),
-                      chunk.c_str()) != 0)
-    return lua_error(L);
-  return 1;
-}
-
-// Script routines: started with start(fn, ...); wait(s), step(n), endOfFrame(), waitRequest(r)
-// yield inside them; stop(co) drops one. Waits work only inside routine bodies.
-const char* kRoutines = R"lua(
-local routines, log = {}, ...
-local create, resume, yield, status = coroutine.create, coroutine.resume, coroutine.yield, coroutine.status
-local function run(r, ...)
-  local ok, kind, arg = resume(r.co, ...)
-  if not ok then
-    log(2, debug.traceback(r.co, tostring(kind)))
-    routines[r.co] = nil
-  elseif status(r.co) == "dead" then
-    routines[r.co] = nil
-  else
-    r.kind, r.arg = kind or "step", arg or 1
-  end
-end
-function start(fn, ...)
-  local r = { co = create(fn) }
-  routines[r.co] = r
-  run(r, ...)
-  return r.co
-end
-function stop(co) if co then routines[co] = nil end end
-function wait(s) return yield("wait", s) end
-function step(n) return yield("step", n or 1) end
-function endOfFrame() return yield("end", 0) end
-function waitRequest(req) return yield("request", req) end
-local function due(kind, dt)
-  local list = {}
-  for co, r in pairs(routines) do
-    if r.kind == kind then
-      if kind == "wait" then r.arg = r.arg - dt; if r.arg <= 0 then list[#list + 1] = r end
-      elseif kind == "step" then r.arg = r.arg - 1; if r.arg <= 0 then list[#list + 1] = r end
-      elseif kind == "request" then
-        local q = r.arg
-        if q == nil or (type(q) ~= "number" and q.isDone) then list[#list + 1] = r end
-      else list[#list + 1] = r end
-    end
-  end
-  for _, r in ipairs(list) do if routines[r.co] then run(r) end end
-end
-local function count() local n = 0 for _ in pairs(routines) do n = n + 1 end return n end
-return function(dt) due("wait", dt) due("step", dt) due("request", dt) end,
-       function() due("end", 0) end, count
-)lua";
 
 }  // namespace
 
@@ -199,12 +123,12 @@ LuaVm::LuaVm() : shared_(std::make_shared<detail::VmShared>()), impl_(std::make_
   // The loader hook replaces the file searcher.
   lua_getglobal(L_, "package");
   lua_getfield(L_, -1, "loaders");
-  lua_pushcfunction(L_, &Loader);
+  lua_pushcfunction(L_, &detail::FileLoader);
   lua_rawseti(L_, -2, 2);
   lua_pop(L_, 2);
 
   // Script routines.
-  if (luaL_loadbuffer(L_, kRoutines, std::strlen(kRoutines), "=routines") != 0)
+  if (luaL_loadbuffer(L_, detail::kRoutines, std::strlen(detail::kRoutines), "=routines") != 0)
     throw std::runtime_error(lua_tostring(L_, -1));
   lua_pushcfunction(L_, &HostLog);
   lua_call(L_, 1, 3);
@@ -322,7 +246,9 @@ void LoadChunk(lua_State* L, const char* data, size_t size, const std::string& c
   throw LuaError(msg);
 }
 
-ValueList Collect(LuaVm& vm, int from) {
+}  // namespace
+
+ValueList detail::Collect(LuaVm& vm, int from) {
   ValueList out;
   lua_State* L = vm.L();
   const int top = lua_gettop(L);
@@ -335,7 +261,6 @@ ValueList Collect(LuaVm& vm, int from) {
   lua_settop(L, from - 1);
   return out;
 }
-}  // namespace
 
 ValueList LuaVm::DoString(std::string_view code, const std::string& chunk_name) {
   if (!L_) throw LuaError("Lua state is closed");
@@ -343,7 +268,7 @@ ValueList LuaVm::DoString(std::string_view code, const std::string& chunk_name) 
   const int base = lua_gettop(L_);
   LoadChunk(L_, code.data(), code.size(), chunk_name);
   PCall(0, LUA_MULTRET);
-  return Collect(*this, base + 1);
+  return detail::Collect(*this, base + 1);
 }
 
 ValueList LuaVm::DoFile(const std::string& file_name) {
@@ -357,7 +282,7 @@ ValueList LuaVm::DoFile(const std::string& file_name) {
   const int base = lua_gettop(L_);
   LoadChunk(L_, reinterpret_cast<const char*>(bytes->data.data()), bytes->data.size(), "@" + file_name);
   PCall(0, LUA_MULTRET);
-  return Collect(*this, base + 1);
+  return detail::Collect(*this, base + 1);
 }
 
 ValueList LuaVm::Require(const std::string& module) {
@@ -367,7 +292,7 @@ ValueList LuaVm::Require(const std::string& module) {
   lua_getglobal(L_, "require");
   lua_pushlstring(L_, module.data(), module.size());
   PCall(1, 1);
-  return Collect(*this, base + 1);
+  return detail::Collect(*this, base + 1);
 }
 
 namespace {
@@ -412,7 +337,7 @@ std::optional<ValueList> LuaVm::CallFunction(const std::string& dotted, const Va
   }
   for (auto& a : args) Push(a);
   PCall(static_cast<int>(args.size()), LUA_MULTRET);
-  return Collect(*this, base + 1);
+  return detail::Collect(*this, base + 1);
 }
 
 Value LuaVm::GetGlobal(const std::string& dotted) const {
@@ -470,208 +395,6 @@ size_t LuaVm::RoutineCount() const {
   const size_t n = static_cast<size_t>(lua_tonumber(L_, -1));
   lua_pop(L_, 1);
   return n;
-}
-
-void LuaVm::Push(const Value& v) {
-  // Numbers first, without the visit: most arguments are numbers.
-  if (auto* i = std::get_if<int64_t>(&v.v)) return lua_pushnumber(L_, static_cast<lua_Number>(*i));
-  if (auto* d = std::get_if<double>(&v.v)) return lua_pushnumber(L_, *d);
-  struct Pusher {
-    LuaVm& vm;
-    lua_State* L;
-    void operator()(Nil) const { lua_pushnil(L); }
-    void operator()(bool b) const { lua_pushboolean(L, b); }
-    void operator()(int64_t i) const { lua_pushnumber(L, static_cast<lua_Number>(i)); }
-    void operator()(double d) const { lua_pushnumber(L, d); }
-    void operator()(const std::string& s) const { lua_pushlstring(L, s.data(), s.size()); }
-    void operator()(const LuaBytes& b) const {
-      lua_pushlstring(L, reinterpret_cast<const char*>(b.data.data()), b.data.size());
-    }
-    void operator()(const LuaTableRef& t) const {
-      if (!vm.PushRef(t.cell())) lua_pushnil(L);
-    }
-    void operator()(const LuaCallback& c) const {
-      if (!vm.PushRef(c.cell())) lua_pushnil(L);
-    }
-    void operator()(const HostObject& h) const {
-      if (!h.ptr) return lua_pushnil(L);
-      const meta::TypeInfo* t = h.type ? h.type : meta::Registry::Get().Find(h.cpp_type);
-      if (!t) return lua_pushnil(L);
-      detail::PushShared(L, h.ptr, h.ptr.get(), t);
-    }
-    void operator()(const Ref<Object>& r) const { detail::PushObject(L, r.get()); }
-    void operator()(const std::shared_ptr<ValueList>& l) const {
-      lua_createtable(L, l ? static_cast<int>(l->size()) : 0, 0);
-      if (!l) return;
-      for (size_t i = 0; i < l->size(); ++i) {
-        vm.Push((*l)[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-      }
-    }
-  };
-  std::visit(Pusher{*this, L_}, v.v);
-}
-
-Value LuaVm::ToValue(int idx) {
-  switch (lua_type(L_, idx)) {
-    case LUA_TBOOLEAN: return Value(lua_toboolean(L_, idx) != 0);
-    case LUA_TNUMBER: return Value(static_cast<double>(lua_tonumber(L_, idx)));
-    case LUA_TSTRING: {
-      size_t n = 0;
-      const char* s = lua_tolstring(L_, idx, &n);
-      return Value(std::string(s, n));
-    }
-    case LUA_TTABLE: return Value(MakeTableRef(idx));
-    case LUA_TFUNCTION: return Value(MakeCallback(idx));
-    case LUA_TUSERDATA: {
-      auto* b = detail::ToBox(L_, idx);
-      if (!b) return Value();
-      if (b->kind == detail::BoxKind::Object) return Value(Ref<Object>(b->LiveObject()));
-      if (b->kind == detail::BoxKind::Enum) return Value(b->enum_value);
-      return Value(HostObject{std::shared_ptr<void>(b->owner, b->ptr), b->type, b->type->cpp});
-    }
-    default: return Value();
-  }
-}
-
-LuaCallback LuaVm::MakeCallback(int idx) {
-  if (!lua_isfunction(L_, idx)) return {};
-  const void* id = lua_topointer(L_, idx);
-  lua_pushvalue(L_, idx);
-  const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-  return LuaCallback(std::make_shared<detail::RefCell>(shared_, ref, id));
-}
-
-LuaTableRef LuaVm::MakeTableRef(int idx) {
-  if (!lua_istable(L_, idx)) return {};
-  const void* id = lua_topointer(L_, idx);
-  lua_pushvalue(L_, idx);
-  const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-  return LuaTableRef(std::make_shared<detail::RefCell>(shared_, ref, id));
-}
-
-bool LuaVm::PushRef(const std::shared_ptr<detail::RefCell>& cell) {
-  if (!cell || cell->vm != shared_ || !L_ || !shared_->open.load()) return false;
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, cell->ref);
-  return true;
-}
-
-// --- handles -----------------------------------------------------------------------------------
-
-bool LuaCallback::SameFunction(const LuaCallback& other) const {
-  if (!cell_ || !other.cell_) return !cell_ && !other.cell_;
-  return cell_->vm == other.cell_->vm && cell_->identity == other.cell_->identity;
-}
-
-ValueList LuaCallback::CallArgs(const Value* args, size_t n) const {
-  if (!IsValid()) return {};
-  if (std::this_thread::get_id() != cell_->vm->main_thread)
-    throw std::logic_error("Lua function called off the main thread");
-  auto* vm = static_cast<LuaVm*>(cell_->vm->owner);
-  if (!vm || !vm->IsOpen()) return {};
-  lua_State* L = vm->L();
-  const int base = lua_gettop(L);
-  const int handler_ref = vm->HandlerRef();
-  if (handler_ref) lua_rawgeti(L, LUA_REGISTRYINDEX, handler_ref);
-  const int handler = handler_ref ? base + 1 : 0;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref);  // valid and open: checked above
-  for (size_t i = 0; i < n; ++i) vm->Push(args[i]);
-  try {
-    vm->PCall(static_cast<int>(n), LUA_MULTRET, handler);
-  } catch (...) {
-    if (vm->L()) lua_settop(L, base);
-    throw;
-  }
-  if (!vm->L()) return {};
-  ValueList out = Collect(*vm, base + 1 + (handler ? 1 : 0));
-  lua_settop(L, base);
-  return out;
-}
-
-Value LuaTableRef::Get(const std::string& key) const {
-  if (!IsValid()) return {};
-  auto* vm = static_cast<LuaVm*>(cell_->vm->owner);
-  lua_State* L = vm->L();
-  vm->PushRef(cell_);
-  lua_pushlstring(L, key.data(), key.size());
-  lua_rawget(L, -2);
-  Value v = vm->ToValue(-1);
-  lua_pop(L, 2);
-  return v;
-}
-
-Value LuaTableRef::Get(int64_t index) const {
-  if (!IsValid()) return {};
-  auto* vm = static_cast<LuaVm*>(cell_->vm->owner);
-  lua_State* L = vm->L();
-  vm->PushRef(cell_);
-  lua_pushnumber(L, static_cast<lua_Number>(index));
-  lua_rawget(L, -2);
-  Value v = vm->ToValue(-1);
-  lua_pop(L, 2);
-  return v;
-}
-
-void LuaTableRef::Set(const std::string& key, const Value& v) const {
-  if (!IsValid()) return;
-  auto* vm = static_cast<LuaVm*>(cell_->vm->owner);
-  lua_State* L = vm->L();
-  vm->PushRef(cell_);
-  lua_pushlstring(L, key.data(), key.size());
-  vm->Push(v);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
-}
-
-StackScope::StackScope(lua_State* L) : L_(L), top_(L ? lua_gettop(L) : 0) {}
-StackScope::~StackScope() {
-  if (L_) lua_settop(L_, top_);
-}
-
-// --- file source -------------------------------------------------------------------------------
-
-namespace {
-LuaFileSource*& InstanceSlot() {
-  static LuaFileSource* s = nullptr;
-  return s;
-}
-}  // namespace
-
-LuaFileSource::LuaFileSource() { InstanceSlot() = this; }
-LuaFileSource::~LuaFileSource() {
-  if (InstanceSlot() == this) InstanceSlot() = nullptr;
-}
-LuaFileSource* LuaFileSource::Instance() { return InstanceSlot(); }
-void LuaFileSource::SetInstance(LuaFileSource* s) { InstanceSlot() = s; }
-
-void LuaFileSource::NotifyLoaded(const std::string& file_name) {
-  if (vm && vm->IsOpen()) vm->CallFunction("_G._vLualoadedFinish", {Value(file_name)});
-}
-
-std::optional<std::string> LuaFileSource::FindFile(const std::string& file_name) const {
-  std::string name = file_name;
-  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".lua") != 0) name += ".lua";
-  for (auto& dir : searchPaths) {
-    std::string path = dir;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += name;
-    std::ifstream f(path, std::ios::binary);
-    if (f) return path;
-  }
-  return std::nullopt;
-}
-
-std::optional<LuaBytes> LuaFileSource::ReadFile(const std::string& file_name) {
-  NotifyLoaded(file_name);
-  auto path = FindFile(file_name);
-  if (!path) return std::nullopt;
-  std::ifstream f(*path, std::ios::binary);
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  return LuaBytes(std::move(data));
-}
-
-std::string LuaFileSource::FindFileError(const std::string& file_name) {
-  return "cannot open " + file_name;
 }
 
 }  // namespace engine::lua

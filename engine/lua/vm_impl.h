@@ -67,6 +67,12 @@ void AddMemberTo(lua_State* L, VmClass& c, LuaMember* m, bool is_static, bool ca
 int MethodThunk(lua_State* L);
 void InitSharedEq(lua_State* L);
 int ManualThunk(lua_State* L);
+// package.loaders[2]: Lua files through the file source.
+int FileLoader(lua_State* L);
+// The script routines' Lua source (start, wait, step...); run once per state.
+extern const char* const kRoutines;
+// The values from `from` to the top, popped.
+ValueList Collect(LuaVm& vm, int from);
 }  // namespace detail
 
 }  // namespace engine::lua
