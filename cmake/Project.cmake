@@ -8,10 +8,11 @@ if(FISHHOST_WERROR)
   set(FH_WERROR -Werror)
 endif()
 set(FH_WARNINGS -Wall -Wextra -Wpedantic ${FH_WERROR} -Wno-unused-parameter)
-# GCC 12 at -O3 (Release) reports -Wrestrict inside libstdc++'s own code for "text" +
-# std::string (GCC bug 105329), a false positive; other builds and compilers keep the warning.
+# GCC 12 at -O3 (Release) reports false positives inside libstdc++'s own code: -Wrestrict for
+# "text" + std::string (GCC bug 105329) and -Wmaybe-uninitialized for moves of a std::variant
+# holding a vector (the script Value). Other builds and compilers keep both warnings.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND FH_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
+  list(APPEND FH_WARNINGS $<$<CONFIG:Release>:-Wno-restrict> $<$<CONFIG:Release>:-Wno-maybe-uninitialized>)
 endif()
 
 set(FH_SAN_FLAGS "")
