@@ -17,6 +17,8 @@
 #include "exports/lua_binder.h"
 #include "framework/core/config.h"
 #include "framework/lua/lua_manager.h"
+#include "engine/pool/spawn_pool.h"
+#include "framework/pool/pool_ctrl.h"
 #include "framework/startup/main_root.h"
 #include "framework/util/util_log.h"
 
@@ -299,3 +301,28 @@ TEST(ExportsDeclare, TypesAreKnownBeforeAnyState) {
 }
 
 }  // namespace
+
+TEST_F(ExportsTest, SceneServicesSitInTheirModulesAndReachCs) {
+  auto* o = engine::SceneObject::Create("Pools");
+  o->AddComponent<engine::pool::SpawnPool>();
+  o->AddComponent<framework::PoolCtrl>();
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"PoolCtrl.Instance.sceneObject.name", "Pools"},
+      {"PoolCtrl.Instance.spawner ~= nil", "true"},
+      {"Cs.PoolCtrl.Instance == PoolCtrl.Instance", "true"},
+      {"SkinManager.GetInstance().skinIndex", "1"},
+      {"Cs.SkinManager.GetInstance().skinIndex", "1"},
+      {"type(SkinBehaviour)", "table"},
+      {"Skelvarn.SceneManager.GetActiveSceneName()", "Untitled"},
+      {"Skelvarn.SceneManager.async", "nil"},
+      {"Cs.Skelvarn_SceneManager.GetActiveSceneName()", "Untitled"},
+      {"type(Skelvarn.SceneManager.New())", "userdata"},
+      {"type(Skelvarn.SoundManager.PlayEffectMul)", "function"},
+      {"type(Skelvarn.PanelManager.CreatePanel)", "function"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Eval(c.expr), c.want) << c.expr;
+  engine::Object::DestroyImmediate(o);
+}
