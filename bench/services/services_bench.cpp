@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -70,7 +71,7 @@ void BM_UnzipZipHelper(benchmark::State& state) {
   for (auto _ : state) ZipHelper::UnZip(a.archive.string(), a.dest.string() + "/");
   state.SetBytesProcessed(state.iterations() * int64_t{kFiles} * int64_t{kFileBytes});
 }
-BENCHMARK(BM_UnzipZipHelper)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_UnzipZipHelper)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 
 // libzip's own loop: every entry read in 64 KB steps into its file, nothing else.
 void BM_UnzipLibzipLoop(benchmark::State& state) {
@@ -95,7 +96,7 @@ void BM_UnzipLibzipLoop(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kFiles} * int64_t{kFileBytes});
 }
-BENCHMARK(BM_UnzipLibzipLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_UnzipLibzipLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 
 void BM_UnzipProgram(benchmark::State& state) {
   Archive& a = TheArchive();
@@ -104,7 +105,7 @@ void BM_UnzipProgram(benchmark::State& state) {
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("unzip failed");
   state.SetBytesProcessed(state.iterations() * int64_t{kFiles} * int64_t{kFileBytes});
 }
-BENCHMARK(BM_UnzipProgram)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_UnzipProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 
 const std::string& OneMegabyte() {
   static const std::string s = [] {
@@ -242,12 +243,18 @@ BENCHMARK(BM_ByteBufferRead)->Unit(benchmark::kMillisecond);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, double> seconds, cpu_seconds;
   std::map<std::string, std::map<std::string, double>> counters;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.iterations <= 0) continue;
-      seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+      // The best of the repetitions: the disk and the machine's other work only ever add time.
+      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+      auto [it, fresh] = seconds.emplace(r.benchmark_name(), t);
+      if (!fresh) it->second = std::min(it->second, t);
+      const double c = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+      auto [ci, cfresh] = cpu_seconds.emplace(r.benchmark_name(), c);
+      if (!cfresh) ci->second = std::min(ci->second, c);
       for (const auto& [k, c] : r.counters) counters[r.benchmark_name()][k] = c.value;
     }
     ConsoleReporter::ReportRuns(runs);
@@ -283,6 +290,16 @@ int main(int argc, char** argv) {
       std::printf("%s: %.3f ms beside %.3f ms: ratio %.3f\n", what, m * 1e3, a * 1e3, r);
   };
   ratio("unzip 2,000 files / 100 MB, ZipHelper vs libzip read loop", "BM_UnzipZipHelper", "BM_UnzipLibzipLoop", 1.2);
+  {
+    // On a shared disk the wall time is mostly write-back; the CPU time of this process is the
+    // work the two loops themselves do.
+    auto& c = reporter.cpu_seconds;
+    const double m = c[Key(c, "BM_UnzipZipHelper")], a = c[Key(c, "BM_UnzipLibzipLoop")];
+    if (m > 0 && a > 0)
+      std::printf("unzip 2,000 files / 100 MB, CPU time, ZipHelper vs libzip read loop: %.1f ms beside %.1f ms: "
+                  "ratio %.3f (target <= 1.2)%s\n",
+                  m * 1e3, a * 1e3, m / a, m / a <= 1.2 ? "" : "  MISSED");
+  }
   ratio("unzip 2,000 files / 100 MB, ZipHelper vs the unzip program", "BM_UnzipZipHelper", "BM_UnzipProgram", 0);
   ratio("AES-256-CBC 1 MB, Util cipher vs raw EVP", "BM_AesUtil", "BM_AesRawEvp", 1.1);
   ratio("AES-256-CBC 1 MB, Util.AesEncrypt with Base64 vs raw EVP", "BM_AesUtilText", "BM_AesRawEvp", 0);

@@ -282,3 +282,47 @@ TEST(DeviceFingerprint, BlanksRemovedNamesCutIdentifierShortened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CipherKeySettings, FormsAreCheckedAndValuesNeverEchoed) {
+  const CipherKeys saved = CipherKeys::Current();
+  struct Case {
+    const char *name, *value;
+    bool accepted;
+  } cases[] = {
+      {"xxteaKey", "XXTEA-test-key-0123456789abcdefghijklmnopqr", true},
+      {"xxteaKey", "", false},
+      {"prefsKey", "TestPrefsKey0123456789abcdefGHIJ", true},
+      {"prefsKey", "TestPrefsKey0123456789abcdef-HIJ", false},
+      {"prefsKey", "short", false},
+      {"prefsIV", "AAECAwQFBgcICQoLDA0ODw==", true},
+      {"prefsIV", "AAECAwQFBgcICQoLDA0O", false},
+      {"utilIV", "UtilIV0123456789", true},
+      {"utilIV", "UtilIV01234567890", false},
+      {"aesIV", "ICEiIyQlJicoKSorLC0uLw==", true},
+      {"aesSalt", "not base64 at all!!!!!!!", false},
+  };
+  for (auto& t : cases) {
+    try {
+      EXPECT_TRUE(CipherKeys::Set(t.name, t.value));
+      EXPECT_TRUE(t.accepted) << t.name << " " << t.value;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_FALSE(t.accepted) << t.name;
+      EXPECT_NE(std::string(e.what()).find(std::string("host.") + t.name), std::string::npos);
+      if (*t.value) EXPECT_EQ(std::string(e.what()).find(t.value), std::string::npos);
+    }
+  }
+  EXPECT_EQ(CipherKeys::Current().prefsKey, "TestPrefsKey0123456789abcdefGHIJ");
+  EXPECT_FALSE(CipherKeys::Set("bundleKey", "x"));  // not one of these
+  CipherKeys::Current() = saved;
+  // The build defaults have the forms they must have.
+  const CipherKeys d = CipherKeys::Defaults();
+  for (auto [name, value] : {std::pair<const char*, std::string>{"xxteaKey", d.xxteaKey}, {"prefsKey", d.prefsKey},
+                             {"prefsIV", d.prefsIV}, {"utilIV", d.utilIV}, {"aesIV", d.aesIV},
+                             {"aesSalt", d.aesSalt}})
+    EXPECT_NO_THROW(CipherKeys::Set(name, value)) << name;
+  CipherKeys::Current() = saved;
+}
+
+}  // namespace
