@@ -4,6 +4,8 @@
 #include "engine/core/lua/manual_lua.h"
 #include "engine/core/scene_object.h"
 #include "engine/lua/bind.h"
+#include "framework/core/lua_helper.h"
+#include "framework/resource/resource_loads.h"
 #include "presentation/award.h"
 #include "presentation/lua_tween.h"
 #include "presentation/mesh_effects.h"
@@ -207,7 +209,36 @@ void RegisterTamsyrLua(Registry& r) {
 #undef FH_BASE_FIELD
 }
 
+namespace {
+// SetImage([path,] image): a 2D texture becomes a sprite over all of it; a text names a sprite
+// asset loaded through the resource manager; anything else that is a host object is an error.
+void SetImage(ManualCall& c) {
+  engine::Transform* target = engine::core_lua::ManualTarget(c, 1);
+  auto* image = target->sceneObject()->GetComponent<engine::ui::Image>();
+  const engine::lua::Value v = c.Vobject(-1);
+  if (const auto* obj = v.get_if<engine::Ref<engine::Object>>()) {
+    auto* tex = dynamic_cast<engine::res::Texture2D*>(obj->get());
+    if (!tex) throw std::runtime_error("SetImage takes a texture or a sprite name");
+    if (!image) return;
+    auto sprite = std::make_unique<engine::res::Sprite>();
+    sprite->texture = engine::Ref<engine::res::Texture2D>(tex);
+    sprite->rect[2] = static_cast<float>(tex->width);
+    sprite->rect[3] = static_cast<float>(tex->height);
+    image->SetOwnedSprite(std::move(sprite));
+    return;
+  }
+  if (!v.is_nil()) throw std::runtime_error("SetImage takes a texture or a sprite name");
+  bool isNull = false;
+  const std::string name = c.Vstring(-1, &isNull);
+  if (isNull || name.empty()) return;
+  auto* loads = dynamic_cast<framework::ResourceLoads*>(framework::LuaHelper::GetResManager());
+  engine::res::Sprite* sprite = loads ? loads->LoadAssetSprite(name) : nullptr;
+  if (sprite && image) image->set_sprite(sprite);
+}
+}  // namespace
+
 void RegisterPointerMembersLua(Registry& r) {
+  r.Reopen<engine::Transform>().Manual("SetImage", &SetImage);
   auto b = r.Reopen<engine::Component>();
   auto var = [&b](const char* name, void (PointerEventListener::*set)(LuaCallback)) {
     b.ManualVar(name, nullptr, [set](ManualCall& c) {
@@ -271,6 +302,7 @@ void RegisterPresentationSceneTypes(Registry& r) {
       .Field("screenRatioY", &CameraModify::screenRatioY);
   r.Class<CameraScale>("CameraScale").Base<engine::Behaviour>().With(AsComponent<CameraScale>());
   r.Class<CanvaAdapt>("CanvaAdapt").Base<engine::Behaviour>().With(AsComponent<CanvaAdapt>());
+  r.Class<ParticleScale>("ParticleScale").Base<engine::Behaviour>().With(AsComponent<ParticleScale>());
   r.Class<ScreenCtrl>("ScreenCtrl").Base<engine::Behaviour>().With(AsComponent<ScreenCtrl>());
   r.Class<AwardPanelCtrl>("AwardPanelCtrl")
       .Base<engine::Behaviour>()

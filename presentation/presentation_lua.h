@@ -2,7 +2,7 @@
 // Script-facing declarations of the presentation classes, each into the registry's current
 // module (the export list places them): RegisterPresentationRootLua into the root module,
 // RegisterTamsyrLua into "Tamsyr"; RegisterPointerMembersLua adds the pointer-event members
-// every component has (after the engine's manual members). RegisterPresentationSceneTypes
+// every component has and the transform's SetImage (after the engine's manual members). RegisterPresentationSceneTypes
 // declares the scene components for scene loading without exporting them.
 
 namespace engine::lua {

@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/particle_system.h"
 #include "framework/startup/main_root.h"
 
 namespace presentation {
@@ -67,6 +68,22 @@ void CanvaAdapt::Start() {
   const float a = screenWidth / screenHeight;
   if (kReference < a) s->matchWidthOrHeight = 1;
   else if (kReference > a) s->matchWidthOrHeight = 0;
+}
+
+void ParticleScale::Awake() {
+  for (engine::ParticleSystem* p : sceneObject()->GetComponentsInChildren<engine::ParticleSystem>(true))
+    records.push_back({engine::Ref<engine::SceneObject>(p->sceneObject()), p->transform()->localScale()});
+}
+
+void ParticleScale::Start() {
+  const int w = TheScreen().width(), h = TheScreen().height();
+  if (h <= 0) return;
+  const float a = static_cast<float>(w) / static_cast<float>(h);
+  for (ScaleData& d : records) {
+    engine::SceneObject* o = d.obj.get();
+    if (!o) continue;
+    o->transform()->set_localScale(a < kReference ? d.beginScale * (a / kReference) : d.beginScale);
+  }
 }
 
 void ScreenCtrl::Start() { TheScreen().set_orientation(Start_Ori); }

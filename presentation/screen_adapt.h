@@ -2,7 +2,10 @@
 // Adapting cameras, the interface scaler and the screen orientation to the real screen, against
 // a 16:9 reference (1920 x 1080). Each reads the screen size once, at start.
 
+#include <vector>
+
 #include "engine/core/behaviour.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/screen.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -36,6 +39,21 @@ class CanvaAdapt : public engine::Behaviour {
   float screenWidth = 0;
   engine::Ref<engine::ui::CanvasScaler> sc;
   engine::Ref<engine::Camera> mainCamera;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+};
+
+// Shrinks every particle effect below it on screens narrower than 16:9 (to the ratio's share of
+// the scale recorded when it was created), and restores that scale on wider screens.
+class ParticleScale : public engine::Behaviour {
+ public:
+  struct ScaleData {
+    engine::Ref<engine::SceneObject> obj;
+    engine::Vector3 beginScale = engine::Vector3::one();
+  };
+  std::vector<ScaleData> records;
 
  protected:
   void Awake() override;

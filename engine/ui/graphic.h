@@ -5,6 +5,8 @@
 // in component order. The display tint is a factor applied on top of the colour, with timed
 // cross-fades.
 
+#include <memory>
+
 #include "engine/core/behaviour.h"
 #include "engine/math/color.h"
 #include "engine/res/assets.h"
@@ -106,9 +108,15 @@ class Image : public Graphic {
  public:
   res::Sprite* sprite() const { return sprite_.get(); }
   void set_sprite(res::Sprite* s) { sprite_ = Ref<res::Sprite>(s); SetVerticesDirty(); }
+  // A sprite made at run time, kept by the image for as long as it shows it.
+  void SetOwnedSprite(std::unique_ptr<res::Sprite> s) {
+    set_sprite(s.get());
+    owned_ = std::move(s);
+  }
 
  private:
   Ref<res::Sprite> sprite_;
+  std::unique_ptr<res::Sprite> owned_;
 };
 
 class RawImage : public Graphic {

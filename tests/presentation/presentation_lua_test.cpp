@@ -178,6 +178,18 @@ TEST_F(PresentationLua, ManualInterfaceMembers) {
   EXPECT_FALSE(button->interactable());
   EXPECT_EQ(Eval("btn.transform.interactable"), "false");
   EXPECT_EQ(Eval("btn.transform.text"), "");
+  // SetImage: a texture becomes a sprite over all of it; an empty name changes nothing.
+  engine::res::Texture2D tex;
+  tex.width = 64;
+  tex.height = 32;
+  vm.SetGlobal("tex", Value(&tex));
+  vm.DoString("btn.transform:SetImage(tex); btn.transform:SetImage('')");
+  auto* image = button->sceneObject()->GetComponent<ui::Image>();
+  ASSERT_NE(image->sprite(), nullptr);
+  EXPECT_EQ(image->sprite()->texture.get(), &tex);
+  EXPECT_EQ(image->sprite()->rect[2], 64);
+  EXPECT_EQ(image->sprite()->rect[3], 32);
+  EXPECT_THROW(vm.DoString("btn.transform:SetImage(btn)"), engine::lua::LuaError);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/particle_system.h"
 #include "engine/ui/text.h"
 #include "presentation/mesh_effects.h"
 #include "presentation/screen_adapt.h"
@@ -16,6 +17,8 @@ namespace ui = engine::ui;
 using engine::SceneObject;
 using ui::testing::NewUiObject;
 using ui::testing::UiFixture;
+
+engine::Vector3 Vector3Of(float s) { return {s, s, s}; }
 
 TEST(UIDepth, LiftsRenderersAndOverrideCanvasesBelowTheOrder) {
   UiFixture f;
@@ -290,6 +293,34 @@ TEST(ScreenAdaptation, CameraFactorsOverScreens) {
   }
   EXPECT_FLOAT_EQ(CameraScale::Factor(1920, 1080), 1.6875f);
   EXPECT_FLOAT_EQ(CameraScale::Factor(1024, 768), 2.25f);
+}
+
+TEST(ScreenAdaptation, ParticleEffectsShrinkOnNarrowerScreens) {
+  struct Case {
+    int w, h;
+    float factor;
+  };
+  const Case cases[] = {{1024, 768, 0.75f}, {1920, 1080, 1}, {2400, 1080, 1}};
+  for (const Case& c : cases) {
+    engine::TestRuntime rt;
+    rt.screen().SetResolution(c.w, c.h);
+    SceneObject* root = SceneObject::Create("fx");
+    root->SetActive(false);
+    SceneObject* a = SceneObject::Create("a");
+    a->transform()->SetParent(root->transform());
+    a->transform()->set_localScale({2, 2, 2});
+    a->AddComponent<engine::ParticleSystem>();
+    SceneObject* b = SceneObject::Create("b");
+    b->transform()->SetParent(root->transform());
+    b->SetActive(false);
+    b->AddComponent<engine::ParticleSystem>();
+    root->AddComponent<ParticleScale>();
+    root->SetActive(true);
+    a->transform()->set_localScale({9, 9, 9});  // changed after creation: the recorded scale counts
+    rt.Step();
+    EXPECT_EQ(a->transform()->localScale(), Vector3Of(2 * c.factor)) << c.w;
+    EXPECT_EQ(b->transform()->localScale(), Vector3Of(c.factor)) << c.w;
+  }
 }
 
 TEST(ScreenAdaptation, UrlLockOutsideLoginAndRefusedRatio) {
