@@ -120,6 +120,31 @@ TEST_F(PresentationLua, FadesAndColours) {
   EXPECT_NEAR(tint.b, 0, 1e-3f);
 }
 
+TEST_F(PresentationLua, FadeToAllCrossFadesTheSubtreeUnlessItsStartIsReplaced) {
+  engine::SceneObject* child = f.Box("child", {0, 0}, {10, 10}, button->transform());
+  engine::SceneObject* hidden = f.Box("hidden", {0, 0}, {10, 10}, button->transform());
+  hidden->SetActive(false);
+  vm.DoString("LuaTween.FadeToAll(btn.transform, 0, 0.5)");
+  f.rt.StepSeconds(0.6);
+  EXPECT_NEAR(child->GetComponent<ui::Image>()->tint().a, 0, 1e-3f);
+  EXPECT_NEAR(button->sceneObject()->GetComponent<ui::Image>()->tint().a, 0, 1e-3f);
+  EXPECT_EQ(hidden->GetComponent<ui::Image>()->tint().a, 1);  // inactive objects are left out
+  child->GetComponent<ui::Image>()->set_tint(engine::Color::white());
+  vm.DoString("started = false; LuaTween.FadeToAll(btn.transform, 0, 0.5):OnStart(function() started = true end)");
+  f.rt.StepSeconds(0.6);
+  EXPECT_EQ(Eval("started"), "true");
+  EXPECT_EQ(child->GetComponent<ui::Image>()->tint().a, 1);  // the later OnStart took the start event
+}
+
+TEST_F(PresentationLua, InitMovesLaterTweensToTheLateUpdateInUnscaledTime) {
+  vm.DoString("before = LuaTween.LocalMoveTo(btn.transform, Engine.Vector3.New(0, 0, 0), 1)");
+  vm.DoString("LuaTween.Init(); t = LuaTween.NoneTo(nil, 1); done = false; t:OnComplete(function() done = true end)");
+  f.rt.time().set_timeScale(0);
+  f.rt.StepSeconds(1.1);
+  EXPECT_EQ(Eval("done"), "true");               // ran on unscaled time
+  EXPECT_EQ(Eval("before:IsPlaying()"), "true");  // the earlier one keeps scaled time
+}
+
 TEST_F(PresentationLua, UIEventListenersAccumulateAndFailuresLog) {
   engine::SceneObject* o = ui::testing::NewUiObject("controls", f.root());
   auto* slider = o->AddComponent<ui::Slider>();
