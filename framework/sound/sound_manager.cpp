@@ -4,6 +4,7 @@
 #include "engine/io/log.h"
 #include "engine/res/bundle_names.h"
 #include "framework/resource/resource_manager.h"
+#include "framework/util_scene/util_scene.h"
 
 namespace framework {
 
@@ -36,6 +37,7 @@ void SoundManager::Awake() {
       }
       return res->LoadAsset<AudioClip>(path);
     };
+  if (!clearMemory) clearMemory = [] { Util::ClearMemory(); };
   const bool makeMusic = !backMusicAudio;
   Channel(backMusicAudio, "backMusicAudio");
   if (makeMusic) PlayBackMusic(std::string("loadingBgm"));

@@ -32,7 +32,7 @@ class SoundManager : public Manager {
   // The typed load of a clip from the bundles (null, after its error line, when missing);
   // defaults to the ResourceManager of the registry.
   std::function<AudioClip*(const std::string&)> loadClip;
-  // Frees what is no longer referenced after the music stops.
+  // Frees what is no longer referenced after the music stops; defaults to Util.ClearMemory.
   std::function<void()> clearMemory;
 
   AudioClip* LoadAudioClip(const std::string& path);
