@@ -14,4 +14,19 @@ res::Material* Renderer::material() {
   return own_.get();
 }
 
+namespace {
+template <class R>
+std::unique_ptr<Component> CloneRenderer(const R& from) {
+  auto c = std::make_unique<R>();
+  c->enabled = from.enabled;
+  c->sortingOrder = from.sortingOrder;
+  c->sortingLayerID = from.sortingLayerID;
+  c->sharedMaterial = from.sharedMaterial;
+  return c;
+}
+}  // namespace
+
+std::unique_ptr<Component> MeshRenderer::Clone() const { return CloneRenderer(*this); }
+std::unique_ptr<Component> SkinnedMeshRenderer::Clone() const { return CloneRenderer(*this); }
+
 }  // namespace engine

@@ -23,8 +23,14 @@ class Renderer : public Component {
   std::unique_ptr<res::Material> own_;
 };
 
-class MeshRenderer : public Renderer {};
-class SkinnedMeshRenderer : public Renderer {};
+class MeshRenderer : public Renderer {
+ public:
+  std::unique_ptr<Component> Clone() const override;
+};
+class SkinnedMeshRenderer : public Renderer {
+ public:
+  std::unique_ptr<Component> Clone() const override;
+};
 
 // A small mesh: vertex positions and triangle indices.
 class Mesh final : public Object {

@@ -21,6 +21,14 @@ class DrawLineT : public engine::Component {
   }
 
   const SharedPolyline& line() const { return line_; }
+
+  std::unique_ptr<engine::Component> Clone() const override {
+    auto c = std::make_unique<DrawLineT>();
+    c->pointCount = pointCount;
+    c->fishPoints = fishPoints;
+    c->line_ = line_;
+    return c;
+  }
   const std::vector<glm::vec3>& line_pointList() const { return Line().samples; }
   const std::vector<float>& line_times() const { return Line().curveTimes; }
   const std::vector<int>& curve_point_count() const { return Line().curveCounts; }

@@ -81,6 +81,22 @@ void DrawLineMoveT<V>::Update() {
 }
 
 template <class V>
+std::unique_ptr<engine::Component> DrawLineMoveT<V>::Clone() const {
+  auto c = std::make_unique<DrawLineMoveT>();
+  static_cast<RoadStepperCore&>(*c) = *this;
+  c->set_enabled(enabled());
+  return c;
+}
+
+template <class V>
+std::unique_ptr<engine::Component> AutoMoveLineTimeT<V>::Clone() const {
+  auto c = std::make_unique<AutoMoveLineTimeT>();
+  static_cast<RoadClockCore&>(*c) = *this;
+  c->set_enabled(enabled());
+  return c;
+}
+
+template <class V>
 float AutoMoveLineTimeT<V>::startTime() const {
   auto* f = GetComponent<FishAttrBase>();
   return f ? f->startTime() : 0.0f;

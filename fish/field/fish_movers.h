@@ -17,6 +17,7 @@ template <class V>
 class DrawLineMoveT : public engine::Behaviour, public RoadStepperCore {
  public:
   float startTime() const;
+  std::unique_ptr<engine::Component> Clone() const override;
 
  protected:
   void Start() override;
@@ -31,6 +32,7 @@ template <class V>
 class AutoMoveLineTimeT : public engine::Behaviour, public RoadClockCore {
  public:
   float startTime() const;
+  std::unique_ptr<engine::Component> Clone() const override;
 
  protected:
   void Update() override;
