@@ -398,12 +398,10 @@ Value LuaToParam(lua_State* L, int idx);
 const meta::TypeInfo* ClassTableType(lua_State* L, int idx);
 
 // --- builders -------------------------------------------------------------------------------------
-class ClassBase {
+class ClassBase : NoCopy {
  public:
   ClassBase(Registry& r, std::type_index cpp, std::string name, bool reopen);
   ~ClassBase();
-  ClassBase(const ClassBase&) = delete;
-  ClassBase& operator=(const ClassBase&) = delete;
 
   meta::TypeInfo& type() { return *ti_; }
   bool declaring() const { return !ti_->sealed; }
@@ -616,12 +614,10 @@ class ClassBuilder : public ClassBase {
   }
 };
 
-class EnumBase {
+class EnumBase : NoCopy {
  public:
   EnumBase(Registry& r, std::type_index cpp, std::string name);
   ~EnumBase();
-  EnumBase(const EnumBase&) = delete;
-  EnumBase& operator=(const EnumBase&) = delete;
 
  protected:
   void Add(const std::string& name, int64_t v);
@@ -642,12 +638,10 @@ class EnumBuilder : public EnumBase {
 
 // The registration context of one VM (or of none: declarations then only fill the type
 // registry, so scene loading and reflection work before any Lua state exists).
-class Registry {
+class Registry : NoCopy {
  public:
   explicit Registry(LuaVm* vm);
   ~Registry();
-  Registry(const Registry&) = delete;
-  Registry& operator=(const Registry&) = delete;
 
   LuaVm* vm() const { return vm_; }
   lua_State* L() const;
@@ -706,6 +700,8 @@ class Registry {
   void PushCurrentModule();  // the current module table (the global table at the root)
 
  private:
+  // module[name] = closure of fn over the light userdata `up`.
+  void SetModuleClosure(const std::string& name, lua_CFunction fn, void* up);
   LuaVm* vm_;
   std::vector<std::string> modules_;
   int base_top_ = 0;

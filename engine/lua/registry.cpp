@@ -71,6 +71,16 @@ void Registry::PushCurrentModule() {
   else lua_pushvalue(L, -1);
 }
 
+void Registry::SetModuleClosure(const std::string& name, lua_CFunction fn, void* up) {
+  lua_State* L = this->L();
+  PushCurrentModule();
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushlightuserdata(L, up);
+  lua_pushcclosure(L, fn, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
 void Registry::AddModuleFunction(const std::string& name, LuaForm form) {
   lua_State* L = this->L();
   if (!L) return;
@@ -79,12 +89,7 @@ void Registry::AddModuleFunction(const std::string& name, LuaForm form) {
   m->name = name;
   m->full_name = ModulePath().empty() ? name : ModulePath() + "." + name;
   m->forms.push_back(std::move(form));
-  PushCurrentModule();
-  lua_pushlstring(L, name.data(), name.size());
-  lua_pushlightuserdata(L, m.get());
-  lua_pushcclosure(L, &detail::MethodThunk, 1);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  SetModuleClosure(name, &detail::MethodThunk, m.get());
   impl.methods.push_back(std::move(m));
 }
 
@@ -96,12 +101,7 @@ void Registry::ManualFunctionAt(const std::string& name, ManualFunction f) {
   rec->fn = std::move(f);
   rec->name = ModulePath().empty() ? name : ModulePath() + "." + name;
   rec->is_static = true;
-  PushCurrentModule();
-  lua_pushlstring(L, name.data(), name.size());
-  lua_pushlightuserdata(L, rec.get());
-  lua_pushcclosure(L, &detail::ManualThunk, 1);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  SetModuleClosure(name, &detail::ManualThunk, rec.get());
   impl.manuals.push_back(std::move(rec));
 }
 

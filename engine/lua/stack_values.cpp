@@ -68,20 +68,21 @@ Value LuaVm::ToValue(int idx) {
   }
 }
 
+namespace {
+// A registry reference to the value at idx, released at a safe point when the last handle goes.
+std::shared_ptr<detail::RefCell> RefTo(lua_State* L, const std::shared_ptr<detail::VmShared>& vm, int idx) {
+  const void* id = lua_topointer(L, idx);
+  lua_pushvalue(L, idx);
+  return std::make_shared<detail::RefCell>(vm, luaL_ref(L, LUA_REGISTRYINDEX), id);
+}
+}  // namespace
+
 LuaCallback LuaVm::MakeCallback(int idx) {
-  if (!lua_isfunction(L_, idx)) return {};
-  const void* id = lua_topointer(L_, idx);
-  lua_pushvalue(L_, idx);
-  const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-  return LuaCallback(std::make_shared<detail::RefCell>(shared_, ref, id));
+  return lua_isfunction(L_, idx) ? LuaCallback(RefTo(L_, shared_, idx)) : LuaCallback();
 }
 
 LuaTableRef LuaVm::MakeTableRef(int idx) {
-  if (!lua_istable(L_, idx)) return {};
-  const void* id = lua_topointer(L_, idx);
-  lua_pushvalue(L_, idx);
-  const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-  return LuaTableRef(std::make_shared<detail::RefCell>(shared_, ref, id));
+  return lua_istable(L_, idx) ? LuaTableRef(RefTo(L_, shared_, idx)) : LuaTableRef();
 }
 
 bool LuaVm::PushRef(const std::shared_ptr<detail::RefCell>& cell) {

@@ -34,19 +34,24 @@ using engine::LogLevel;
 class LuaFileSource;
 class Registry;
 
+// Base of the layer's owners of Lua state and registrations: never copied.
+struct NoCopy {
+  NoCopy() = default;
+  NoCopy(const NoCopy&) = delete;
+  NoCopy& operator=(const NoCopy&) = delete;
+};
+
 // Installs the export list into a new state; set by app and test fixtures (see exports/).
 using ExportHook = std::function<void(LuaVm&)>;
 void SetExportHook(ExportHook hook);
 const ExportHook& GetExportHook();
 
-class LuaVm {
+class LuaVm : NoCopy {
  public:
   // Creates the state with the standard libraries, `print` on the layer's log, the file-loader
   // hook in package.loaders and the shared `__eq` closure.
   LuaVm();
   ~LuaVm();
-  LuaVm(const LuaVm&) = delete;
-  LuaVm& operator=(const LuaVm&) = delete;
 
   lua_State* L() const { return L_; }
   static LuaVm* From(lua_State* L);
@@ -122,12 +127,10 @@ class LuaVm {
 };
 
 // Restores the stack top when it leaves its scope.
-class StackScope {
+class StackScope : NoCopy {
  public:
   explicit StackScope(lua_State* L);
   ~StackScope();
-  StackScope(const StackScope&) = delete;
-  StackScope& operator=(const StackScope&) = delete;
 
  private:
   lua_State* L_;
