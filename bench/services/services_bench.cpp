@@ -38,7 +38,11 @@ constexpr int kValues = 1'000'000;
 struct Archive {
   fs::path root, archive, dest;
   Archive() {
-    std::string tmpl = (fs::temp_directory_path() / "fh_bench_zip_XXXXXX").string();
+    // In memory where the system offers it, so that the runs compare the code rather than the
+    // write-back of a disk that other work shares.
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string tmpl = (base / "fh_bench_zip_XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) std::abort();
     root = tmpl;
     archive = root / "files.zip";
