@@ -124,6 +124,29 @@ TEST(UITween, EdgeCases) {
   EXPECT_FALSE(alpha->isplay);
 }
 
+TEST(UITween, NeedBackRunsASecondLegToTheBackPosition) {
+  UiFixture f;
+  SceneObject* o = NewUiObject("p", f.root());
+  o->SetActive(false);
+  auto* t = o->AddComponent<Tamsyr::UITweenPosition>();
+  t->tagetPosition = {10, 0, 0};
+  t->needBack = true;
+  t->BackPosition = {-5, 0, 0};
+  t->delay = 0;
+  t->Speed = 2;
+  o->SetActive(true);
+  float largest = 0;
+  f.rt.StepUntil([&] {
+    largest = std::max(largest, o->transform()->localPosition().x);
+    return o->transform()->localPosition().x <= -5;
+  }, 200);
+  EXPECT_NEAR(largest, 10, 1e-3f);
+  EXPECT_EQ(o->transform()->localPosition(), Vector3(-5, 0, 0));
+  f.rt.StepSeconds(1);  // later legs have no length: it stays, still playing
+  EXPECT_EQ(o->transform()->localPosition(), Vector3(-5, 0, 0));
+  EXPECT_TRUE(t->isplay);
+}
+
 TEST(UITween, ScalePingPongByTimeSnapsBackAndDisables) {
   UiFixture f;
   SceneObject* o = NewUiObject("s", f.root());
@@ -175,6 +198,14 @@ TEST(AwardPanel, CountsUpToTheNewScore) {
   EXPECT_TRUE(rising);
   EXPECT_EQ(score->text, "1234");
   EXPECT_TRUE(award->mScoreSequence.IsActive());  // kept after completion
+  // A second count before the first ends: both sequences write the text until each ends.
+  award->ScoreNum = 2000;
+  award->Rot();
+  f.rt.StepSeconds(1);
+  award->ScoreNum = 3000;
+  award->Rot();
+  f.rt.StepSeconds(6);
+  EXPECT_EQ(score->text, "3000");
   score->text = "12x";
   EXPECT_THROW(award->StartRot(), std::invalid_argument);
 }
