@@ -33,6 +33,7 @@
 #include "framework/startup/scene_builder.h"
 #include "framework/startup/startup_lua.h"
 #include "framework/util/cipher_keys.h"
+#include "framework/util/util_android.h"
 #include "framework/util/util.h"
 #include "framework/util/util_log.h"
 
@@ -139,6 +140,7 @@ bool Host::SetUpPlatform() {
   logSink_ = framework::Util::AttachToEngineLog();
   engine::PreferenceStore::Global().Open(root_ + "/prefs.json");
   engine::android::AndroidSide::Get().SetAvailable(facts->kind == framework::PlatformFacts::Kind::Android);
+  framework::PackageAnswers{}.Install(engine::android::AndroidSide::Get());  // the settings may override them
   return true;
 }
 

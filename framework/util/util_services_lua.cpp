@@ -5,6 +5,7 @@
 #include "framework/util/encryption.h"
 #include "framework/util/util_convert.h"
 #include "framework/util/util_device.h"
+#include "framework/util/util_android.h"
 #include "framework/util/util_lua.h"
 #include "framework/util/util_native.h"
 #include "framework/util/xxtea.h"
@@ -49,6 +50,9 @@ void RegisterUtilServicesLua(engine::lua::Registry& r) {
                  Static([](const Value& uuid) { return Util::GetMacAddress(OptText(uuid)); }))
       .Method("AndroidGetUtdid", Static([] { return Util::AndroidGetUtdid(); }))
       .Method("GetAndroidMacAddress", Static([] { return Util::GetAndroidMacAddress(); }))
+      .Method("CheckPackageName", Static([](const std::string& p) { return Util::CheckPackageName(p); }))
+      .Method("CheckInstallNewPackage", Static([](const std::string& p) { return Util::CheckInstallNewPackage(p); }))
+      .Method("JumpOtherApk", Static([](const std::string& p) { Util::JumpOtherApk(p); }))
       .Method("RerorarInit",
               Static([](const std::string& k, const std::string& u) { return Util::RerorarInit(k, u); }))
       .Method("RerorarGetServerIPAndPort",
