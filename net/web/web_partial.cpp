@@ -65,7 +65,7 @@ struct WebPartial::Reply {
   std::string contentRange;
   int64_t contentLength = -1;
   bool gotHeaders = false, headDone = false, failed = false, dropped = false;
-  bool timerFired = false, readTimedOut = false;
+  bool timerFired = false, readTimedOut = false, httpError = false;
   int64_t rangeEnd = 0;
   Clock::time_point start = Clock::now(), lastData = Clock::now();
 
@@ -299,6 +299,9 @@ bool WebPartial::HandleHead(Reply& r) {
     from_ = 0;
     to_ = static_cast<int32_t>(r.contentLength);
     r.rangeEnd = r.contentLength;
+  } else if (r.status >= 400) {
+    r.httpError = true;  // reported as a failed exchange once the transfer has stopped
+    return false;
   } else {
     r.failed = true;
     SetCode(kFailed, "协议错误");
@@ -350,16 +353,16 @@ bool WebPartial::RunOneChunk(void* easy, bool& reset) {
 
   if (r.dropped || stop_) return false;  // disposed meanwhile: nothing more is written or reported
   if (r.failed) return false;
-  if (rc != CURLE_OK || r.status >= 400) {
+  if (rc != CURLE_OK || r.status >= 400 || r.httpError) {
     std::string msg;
     if (r.timerFired)
       msg = "no reply within " + std::to_string(Timeout) + " ms";
     else if (r.readTimedOut)
       msg = "no data for " + std::to_string(ReadTimeout) + " ms";
-    else if (rc != CURLE_OK)
-      msg = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-    else
+    else if (r.httpError || (rc == CURLE_OK && r.status >= 400))
       msg = "the server answered " + std::to_string(r.status);
+    else
+      msg = errbuf[0] ? errbuf : curl_easy_strerror(rc);
     reset = true;  // the pooled connection goes with the failed exchange
     SetCode(kFailed, "(2)请求错误:" + msg + "（Yes）");
     return false;

@@ -2,7 +2,10 @@
 // Loopback peers for the web tests: an in-process HTTP server (plain or TLS with a certificate
 // made for the test), lighttpd serving a folder, and a pump loop that waits for a condition.
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,9 +123,19 @@ class Lighttpd {
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
  private:
+  // A port that was free a moment ago; a start that loses it to another process is retried.
   static int FreePort() {
-    httplib::Server probe;
-    return probe.bind_to_any_port("127.0.0.1");
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
   }
   void TryStart(const std::filesystem::path& dir, const std::filesystem::path& docroot) {
     port_ = FreePort();
