@@ -55,7 +55,7 @@ class LuaCallback {
 
   // Calls the function on the main thread (protected). Returns its results; throws LuaError with
   // the Lua message when it fails. A handle that is null or whose VM is closed does nothing.
-  ValueList CallList(const ValueList& args) const { return CallArgs(args.data(), args.size()); }
+  ValueList CallList(const ValueList& args) const;  // defined below, where Value is complete
   ValueList CallArgs(const Value* args, size_t n) const;
   template <class... A>
   ValueList Call(A&&... args) const;
@@ -147,6 +147,9 @@ ValueList LuaCallback::Call(A&&... args) const {
     return CallArgs(list, sizeof...(A));
   }
 }
+
+// Out of the class: clang rejects sizing a vector of the still incomplete Value.
+inline ValueList LuaCallback::CallList(const ValueList& args) const { return CallArgs(args.data(), args.size()); }
 
 inline bool LuaCallback::IsValid() const { return cell_ && cell_->vm && cell_->vm->open.load(); }
 inline bool LuaTableRef::IsValid() const { return cell_ && cell_->vm && cell_->vm->open.load(); }
