@@ -310,7 +310,9 @@ TEST(CipherKeySettings, FormsAreCheckedAndValuesNeverEchoed) {
     } catch (const std::invalid_argument& e) {
       EXPECT_FALSE(t.accepted) << t.name;
       EXPECT_NE(std::string(e.what()).find(std::string("host.") + t.name), std::string::npos);
-      if (*t.value) EXPECT_EQ(std::string(e.what()).find(t.value), std::string::npos);
+      if (*t.value) {
+        EXPECT_EQ(std::string(e.what()).find(t.value), std::string::npos);
+      }
     }
   }
   EXPECT_EQ(CipherKeys::Current().prefsKey, "TestPrefsKey0123456789abcdefGHIJ");
