@@ -81,6 +81,9 @@ void LuaManager::InitStart() {
   } else if (loader_->beZip) {
     AddLuaBundleFromPath(data + "lua/");
   }
+  // Folder sources are read by the Lua layer's own file lookup, which knows nothing of the
+  // drive and folder map: hand it the folders where the files really are.
+  for (auto& dir : loader_->searchPaths) dir = Util::MapPath(dir).string();
   lua_->DoFile("Main.lua");
   if (!lua_->CallFunction("lua_load")) engine::Log::Warning("Lua function lua_load does not exist");
   isStartOk = true;
