@@ -41,8 +41,11 @@ TEST_F(AndroidPackages, JumpStartsAnInstalledPackageOrShowsTheNotice) {
   engine::ScopedLogCapture log;
   Util::JumpOtherApk("com.other.game");
   ASSERT_EQ(side.CallCount("startActivity"), 1u);
-  for (const auto& c : side.Calls())
-    if (c.method == "addFlags") EXPECT_EQ(std::get<int32_t>(c.args[0]), 0x00020000);
+  for (const auto& c : side.Calls()) {
+    if (c.method == "addFlags") {
+      EXPECT_EQ(std::get<int32_t>(c.args[0]), 0x00020000);
+    }
+  }
   EXPECT_EQ(side.CallCount("makeText"), 0u);
 
   side.ClearCalls();
