@@ -281,11 +281,11 @@ struct HandleTraits {
   }
   static H Get(lua_State* L, int i) {
     if (!Is(L, i)) ThrowType(L, i, word);
-    if constexpr (kLuaType == LUA_TFUNCTION) return LuaVm::From(L)->MakeCallback(i);
-    else return LuaVm::From(L)->MakeTableRef(i);
+    if constexpr (kLuaType == LUA_TFUNCTION) return LuaVm::From(L)->MakeCallback(L, i);
+    else return LuaVm::From(L)->MakeTableRef(L, i);
   }
   static void Push(lua_State* L, const H& v) {
-    if (!LuaVm::From(L)->PushRef(v.cell())) lua_pushnil(L);
+    if (!LuaVm::From(L)->PushRef(L, v.cell())) lua_pushnil(L);
   }
   static int Score(const Value& v) { return v.is<H>() ? 2 : v.is_nil() ? 1 : 0; }
   static H From(const Value& v) {
@@ -307,8 +307,8 @@ template <>
 struct Traits<Value> {
   static constexpr const char* word = "any";
   static bool Is(lua_State*, int) { return true; }
-  static Value Get(lua_State* L, int i) { return LuaVm::From(L)->ToValue(i); }
-  static void Push(lua_State* L, const Value& v) { LuaVm::From(L)->Push(v); }
+  static Value Get(lua_State* L, int i) { return LuaVm::From(L)->ToValue(L, i); }
+  static void Push(lua_State* L, const Value& v) { LuaVm::From(L)->Push(L, v); }
   static int Score(const Value&) { return 1; }
   static Value From(const Value& v) { return v; }
   static Value To(const Value& v) { return v; }

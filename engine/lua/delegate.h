@@ -189,8 +189,8 @@ class DelegateFactory {
     const void* self_id = self_idx ? lua_topointer(L, self_idx) : nullptr;
     std::weak_ptr<void>& slot = CacheSlot(vm, typeid(S), lua_topointer(L, fn_idx), self_id);
     if (auto hit = std::static_pointer_cast<typename Delegate<S>::Data>(slot.lock())) return Delegate<S>(hit);
-    auto d = Delegate<S>::FromLua(vm->MakeCallback(fn_idx),
-                                  self_idx ? vm->MakeTableRef(self_idx) : LuaTableRef());
+    auto d = Delegate<S>::FromLua(vm->MakeCallback(L, fn_idx),
+                                  self_idx ? vm->MakeTableRef(L, self_idx) : LuaTableRef());
     slot = d.data();
     return d;
   }

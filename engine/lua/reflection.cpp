@@ -31,7 +31,7 @@ int MetaMethodThunk(lua_State* L) {
     const meta::Overload* o = meta::ChooseOverload(m->overloads, args);
     if (!o) throw std::runtime_error("invalid arguments to method: " + t->name + "." + m->name);
     Value r = o->invoke(*o, o->is_static ? nullptr : self, args);
-    LuaVm::From(L)->Push(r);
+    LuaVm::From(L)->Push(L, r);
     return 1;
   }, detail::ManualFaults{});
 }
@@ -43,7 +43,7 @@ int MetaCtorThunk(lua_State* L) {
     ValueList args = ManualCall(L, t, "New", true).LuaToParams(2);
     const meta::Overload* o = meta::ChooseOverload(t->ctors, args);
     if (!o) throw std::runtime_error("invalid arguments to ctor method: Cs_" + t->name + ".New");
-    LuaVm::From(L)->Push(o->invoke(*o, nullptr, args));
+    LuaVm::From(L)->Push(L, o->invoke(*o, nullptr, args));
     return 1;
   }, detail::ManualFaults{});
 }
@@ -57,7 +57,7 @@ LuaMember* MetaMember(VmImpl& impl, const meta::TypeInfo* t, const meta::Member&
   if (mm.get)
     m->get = [](lua_State* L, const LuaMember& lm, void* self) -> int {
       auto* x = static_cast<const meta::Member*>(lm.getter.get());
-      LuaVm::From(L)->Push(x->get(*x, self));
+      LuaVm::From(L)->Push(L, x->get(*x, self));
       return 1;
     };
   if (mm.set)
@@ -257,7 +257,7 @@ const meta::TypeInfo* ClassTableType(lua_State* L, int idx) {
 
 Value ManualCall::Vobject(int pos) const {
   if (!detail::ToBox(L, pos)) return Value();
-  return LuaVm::From(L)->ToValue(pos);
+  return LuaVm::From(L)->ToValue(L, pos);
 }
 
 Object* ManualCall::VengineObject(int pos) const {
@@ -309,11 +309,11 @@ Value TypedInt(lua_State* L, int idx, const std::string& tag) {
 Value LuaToParam(lua_State* L, int idx) {
   LuaVm* vm = LuaVm::From(L);
   if (idx < 0) idx = lua_gettop(L) + idx + 1;
-  if (lua_type(L, idx) != LUA_TTABLE) return vm->ToValue(idx);
+  if (lua_type(L, idx) != LUA_TTABLE) return vm->ToValue(L, idx);
   lua_rawgeti(L, idx, 1);
   if (lua_type(L, -1) != LUA_TSTRING) {
     lua_pop(L, 1);
-    return vm->ToValue(idx);
+    return vm->ToValue(L, idx);
   }
   const std::string tag = lua_tostring(L, -1);
   lua_pop(L, 1);
@@ -334,12 +334,12 @@ Value LuaToParam(lua_State* L, int idx) {
   }
   if (tag == "byteBuffer" || tag == "LuaByteBuffer") {
     if (vt == LUA_TSTRING) return Value(Traits<LuaBytes>::Get(L, -1));
-    if (detail::ToBox(L, -1)) return vm->ToValue(-1);
+    if (detail::ToBox(L, -1)) return vm->ToValue(L, -1);
     throw ArgError(idx, "string or byte[] expected");
   }
   if (tag == "charBuffer") {
     if (vt == LUA_TSTRING) return Value(Traits<std::string>::Get(L, -1));
-    if (detail::ToBox(L, -1)) return vm->ToValue(-1);
+    if (detail::ToBox(L, -1)) return vm->ToValue(L, -1);
     throw ArgError(idx, "string or char[] expected");
   }
   if (tag == "stringArray") {
@@ -362,7 +362,7 @@ Value LuaToParam(lua_State* L, int idx) {
     const int n = static_cast<int>(lua_objlen(L, -1));
     for (int k = 1; k <= n; ++k) {
       lua_rawgeti(L, -1, k);
-      l.push_back(vm->ToValue(-1));
+      l.push_back(vm->ToValue(L, -1));
       lua_pop(L, 1);
     }
     return Value(std::move(l));

@@ -6,10 +6,10 @@
 
 namespace engine::lua {
 
-void LuaVm::Push(const Value& v) {
+void LuaVm::Push(lua_State* L, const Value& v) {
   // Numbers first, without the visit: most arguments are numbers.
-  if (auto* i = std::get_if<int64_t>(&v.v)) return lua_pushnumber(L_, static_cast<lua_Number>(*i));
-  if (auto* d = std::get_if<double>(&v.v)) return lua_pushnumber(L_, *d);
+  if (auto* i = std::get_if<int64_t>(&v.v)) return lua_pushnumber(L, static_cast<lua_Number>(*i));
+  if (auto* d = std::get_if<double>(&v.v)) return lua_pushnumber(L, *d);
   struct Pusher {
     LuaVm& vm;
     lua_State* L;
@@ -22,10 +22,10 @@ void LuaVm::Push(const Value& v) {
       lua_pushlstring(L, reinterpret_cast<const char*>(b.data.data()), b.data.size());
     }
     void operator()(const LuaTableRef& t) const {
-      if (!vm.PushRef(t.cell())) lua_pushnil(L);
+      if (!vm.PushRef(L, t.cell())) lua_pushnil(L);
     }
     void operator()(const LuaCallback& c) const {
-      if (!vm.PushRef(c.cell())) lua_pushnil(L);
+      if (!vm.PushRef(L, c.cell())) lua_pushnil(L);
     }
     void operator()(const HostObject& h) const {
       if (!h.ptr) return lua_pushnil(L);
@@ -38,27 +38,27 @@ void LuaVm::Push(const Value& v) {
       lua_createtable(L, l ? static_cast<int>(l->size()) : 0, 0);
       if (!l) return;
       for (size_t i = 0; i < l->size(); ++i) {
-        vm.Push((*l)[i]);
+        vm.Push(L, (*l)[i]);
         lua_rawseti(L, -2, static_cast<int>(i + 1));
       }
     }
   };
-  std::visit(Pusher{*this, L_}, v.v);
+  std::visit(Pusher{*this, L}, v.v);
 }
 
-Value LuaVm::ToValue(int idx) {
-  switch (lua_type(L_, idx)) {
-    case LUA_TBOOLEAN: return Value(lua_toboolean(L_, idx) != 0);
-    case LUA_TNUMBER: return Value(static_cast<double>(lua_tonumber(L_, idx)));
+Value LuaVm::ToValue(lua_State* L, int idx) {
+  switch (lua_type(L, idx)) {
+    case LUA_TBOOLEAN: return Value(lua_toboolean(L, idx) != 0);
+    case LUA_TNUMBER: return Value(static_cast<double>(lua_tonumber(L, idx)));
     case LUA_TSTRING: {
       size_t n = 0;
-      const char* s = lua_tolstring(L_, idx, &n);
+      const char* s = lua_tolstring(L, idx, &n);
       return Value(std::string(s, n));
     }
-    case LUA_TTABLE: return Value(MakeTableRef(idx));
-    case LUA_TFUNCTION: return Value(MakeCallback(idx));
+    case LUA_TTABLE: return Value(MakeTableRef(L, idx));
+    case LUA_TFUNCTION: return Value(MakeCallback(L, idx));
     case LUA_TUSERDATA: {
-      auto* b = detail::ToBox(L_, idx);
+      auto* b = detail::ToBox(L, idx);
       if (!b) return Value();
       if (b->kind == detail::BoxKind::Object) return Value(Ref<Object>(b->LiveObject()));
       if (b->kind == detail::BoxKind::Enum) return Value(b->enum_value);
@@ -77,17 +77,17 @@ std::shared_ptr<detail::RefCell> RefTo(lua_State* L, const std::shared_ptr<detai
 }
 }  // namespace
 
-LuaCallback LuaVm::MakeCallback(int idx) {
-  return lua_isfunction(L_, idx) ? LuaCallback(RefTo(L_, shared_, idx)) : LuaCallback();
+LuaCallback LuaVm::MakeCallback(lua_State* L, int idx) {
+  return lua_isfunction(L, idx) ? LuaCallback(RefTo(L, shared_, idx)) : LuaCallback();
 }
 
-LuaTableRef LuaVm::MakeTableRef(int idx) {
-  return lua_istable(L_, idx) ? LuaTableRef(RefTo(L_, shared_, idx)) : LuaTableRef();
+LuaTableRef LuaVm::MakeTableRef(lua_State* L, int idx) {
+  return lua_istable(L, idx) ? LuaTableRef(RefTo(L, shared_, idx)) : LuaTableRef();
 }
 
-bool LuaVm::PushRef(const std::shared_ptr<detail::RefCell>& cell) {
+bool LuaVm::PushRef(lua_State* L, const std::shared_ptr<detail::RefCell>& cell) {
   if (!cell || cell->vm != shared_ || !L_ || !shared_->open.load()) return false;
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, cell->ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cell->ref);
   return true;
 }
 

@@ -91,12 +91,19 @@ class LuaVm : NoCopy {
   void EndOfFrame();
   size_t RoutineCount() const;
 
-  // Stack <-> Value.
-  void Push(const Value& v);
-  Value ToValue(int idx);
-  LuaCallback MakeCallback(int idx);  // function or nil
-  LuaTableRef MakeTableRef(int idx);  // table or nil
-  bool PushRef(const std::shared_ptr<detail::RefCell>& cell);  // false when inert
+  // Stack <-> Value. A binding called from a script routine runs on that routine's own stack,
+  // so the forms with a lua_State work on the stack they are given (a thread of this state);
+  // the others work on the main stack.
+  void Push(lua_State* L, const Value& v);
+  Value ToValue(lua_State* L, int idx);
+  LuaCallback MakeCallback(lua_State* L, int idx);  // function or nil
+  LuaTableRef MakeTableRef(lua_State* L, int idx);  // table or nil
+  bool PushRef(lua_State* L, const std::shared_ptr<detail::RefCell>& cell);  // false when inert
+  void Push(const Value& v) { Push(L_, v); }
+  Value ToValue(int idx) { return ToValue(L_, idx); }
+  LuaCallback MakeCallback(int idx) { return MakeCallback(L_, idx); }
+  LuaTableRef MakeTableRef(int idx) { return MakeTableRef(L_, idx); }
+  bool PushRef(const std::shared_ptr<detail::RefCell>& cell) { return PushRef(L_, cell); }
 
   const std::shared_ptr<detail::VmShared>& shared() const { return shared_; }
   struct Impl;

@@ -232,6 +232,29 @@ TEST_F(BindingTest, CallbacksBytesAndTables) {
   EXPECT_THAT(Error("t:RunCallback()"), HasSubstr("boom"));
 }
 
+// A binding called from a script routine reads its arguments from, and pushes its results to,
+// the routine's own stack, not the main one.
+TEST_F(BindingTest, HandlesAndValuesCrossTheStackOfTheRoutineThatCalls) {
+  test::Thing t;
+  vm.SetGlobal("t", Value(&t));
+  vm.DoString(R"(
+    start(function()
+      local mine = {}
+      local pad1, pad2 = 'a', 'b'  -- the main stack and the routine's differ in height
+      t:SetCallback(function() return 'from routine' end)
+      same = rawequal(t:Same(mine), mine)
+      echoed = t:Echo('x\0y')
+    end)
+  )");
+  vm.Update(0.f, 0.f);
+  ASSERT_TRUE(t.callback.IsValid());
+  auto res = t.callback.Call();
+  ASSERT_EQ(res.size(), 1u);
+  EXPECT_EQ(*res[0].get_if<std::string>(), "from routine");
+  EXPECT_EQ(Eval("same"), "true");
+  EXPECT_EQ(Eval("#echoed"), "3");
+}
+
 TEST_F(BindingTest, CloseDuringACallIsDeferredAndHandlesBecomeInert) {
   test::Thing t;
   vm.SetGlobal("t", Value(&t));
