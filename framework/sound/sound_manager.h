@@ -11,10 +11,11 @@
 #include "engine/audio/audio_source.h"
 #include "engine/res/assets.h"
 #include "framework/core/base.h"
+#include "framework/startup/main_root.h"
 
 namespace framework {
 
-class SoundManager : public Manager {
+class SoundManager : public Manager, public ClickSoundHost {
  public:
   using AudioClip = engine::res::AudioClip;
   using AudioSource = engine::AudioSource;
@@ -60,6 +61,11 @@ class SoundManager : public Manager {
   void SetEffectMute(bool mute);
   void PauseBgm();
   void UnPauseBgm();
+
+  bool ClickPlayedByButton() const override { return isClickBtn; }
+  void ClearClickPlayedByButton() override { isClickBtn = false; }
+  AudioSource* IdleEffectSource() override { return GetNotPlayAudioSource(); }
+  AudioClip* ClickClip(const std::string& name) override { return name.empty() ? nullptr : LoadAudioClip(name); }
 
  protected:
   void Awake() override;

@@ -7,7 +7,16 @@
 #include "engine/core/runtime.h"
 #include "engine/io/log.h"
 #include "engine/res/bundle_settings.h"
+#include "engine/render/camera.h"
+#include "engine/render/post_effect.h"
+#include "framework/core/facade.h"
+#include "framework/core/notification.h"
+#include "framework/lua/lua_calls.h"
 #include "framework/lua/lua_loader.h"
+#include "framework/lua/lua_manager.h"
+#include "framework/util/crypto_prefs.h"
+#include "framework/util/util_android.h"
+#include "framework/util/util_device.h"
 #include "framework/startup/file_lists.h"
 #include "framework/startup/root_settings.h"
 #include "framework/util/util.h"
@@ -74,6 +83,7 @@ std::vector<uint8_t> Main::GetBytes(const std::string& hex) {
 
 void Main::Awake() {
   inst = this;
+  tick = TickCount();
   engine::SceneObject::KeepAcrossLoads(sceneObject());
   engine::Runtime::Get().input().multiTouchEnabled = false;
   AppInfoCfg::sdkkeyFormal = sdkkeyFormal;
@@ -138,6 +148,134 @@ void Main::Update() {
     if (std::find(UpdateEvents.begin(), UpdateEvents.end(), a) == UpdateEvents.end()) continue;
     if (a.invoke) a.invoke();
   }
+}
+
+namespace {
+
+void SendKeyEvent(engine::lua::ValueList args) {
+  Util::CallGlobalMethod("CsLinkLua/KeyEvent", "OnEvent", args);
+}
+
+ClickSoundHost* LiveSound() {
+  auto* c = AppFacade::Instance().GetManager<engine::Component>(ManagerName::Sound);
+  if (!c || c->IsDestroyed()) return nullptr;
+  return dynamic_cast<ClickSoundHost*>(c);
+}
+
+engine::SceneObject* RippleTarget(engine::Object* uiCamera) {
+  if (auto* c = dynamic_cast<engine::Camera*>(uiCamera); c && c->isActiveAndEnabled()) return c->sceneObject();
+  if (engine::Camera* m = engine::Camera::main()) return m->sceneObject();
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t Main::TickCount() {
+  return static_cast<int32_t>(static_cast<int64_t>(engine::Runtime::Get().time().realtimeAsDouble() * 1000.0));
+}
+
+float Main::Now() { return engine::Runtime::Get().time().realtimeSinceStartup(); }
+
+void Main::LateUpdate() {
+  ClickFeedback();
+  // The interface runs one pass per key event of the frame, then its repaint pass.
+  release_handled_ = false;
+  const engine::Input& in = engine::Runtime::Get().input();
+  for (int k = 1; k < static_cast<int>(engine::KeyCode::Mouse0); ++k)
+    if (in.GetKeyDown(static_cast<engine::KeyCode>(k))) GuiPass(static_cast<engine::KeyCode>(k));
+  GuiPass(engine::KeyCode::None);
+}
+
+void Main::ClickFeedback() {
+  engine::Runtime& rt = engine::Runtime::Get();
+  const engine::Input& in = rt.input();
+  if (in.GetMouseButtonDown(0)) {
+    ClickSoundHost* sound = LiveSound();
+    if (!sound) return;
+    if (!sound->ClickPlayedByButton()) {
+      if (CryptoPrefs::GetString("effectIsOpen", "") == "1") {
+        if (engine::AudioSource* src = sound->IdleEffectSource()) {
+          src->loop = false;
+          src->clip = sound->ClickClip(clickAudioClip);
+          src->Play();
+        }
+      }
+      if (engine::SceneObject* target = RippleTarget(UICamera.get())) {
+        target->AddComponent<engine::RipperPostEffect>();
+        auto ripples = target->GetComponents<engine::RipperPostEffect>();
+        engine::RipperPostEffect* last = ripples.back();
+        last->shader = clickShader;
+        const engine::Vector3 p = in.mousePosition();
+        const float w = static_cast<float>(rt.screen().width()), h = static_cast<float>(rt.screen().height());
+        last->startPos = engine::Vector4(w > 0 ? p.x / w : 0, h > 0 ? p.y / h : 0, 0, 0);
+      }
+    }
+  }
+  if (in.GetMouseButtonUp(0))
+    if (ClickSoundHost* sound = LiveSound()) sound->ClearClickPlayedByButton();
+}
+
+void Main::GuiPass(engine::KeyCode key) {
+  engine::Runtime& rt = engine::Runtime::Get();
+  const engine::Input& in = rt.input();
+  const float now = Now();
+  if (in.anyKeyDown() && LuaManager::isStartOk && key != engine::KeyCode::None) {
+    const int32_t t = TickCount();
+    if (t - tick > 100) {
+      tick = t;
+      SendKeyEvent({"OnKeyEvent", static_cast<int>(key)});
+    }
+  }
+  if (in.GetMouseButton(0)) {
+    if (main_time == 0) main_time = now;
+    if (now - main_time >= 1.0f) SendKeyEvent({"OnLongClickEvent"});
+  }
+  if (in.GetMouseButtonUp(0) && !release_handled_) {
+    release_handled_ = true;
+    if (now - main_time < 1.0f) {
+      bool judge = true;
+      if (two_click_time != 0 && now - two_click_time < 0.2f) {
+        count = 2;
+      } else {
+        const int before = count++;
+        if (before == 0) click_time = now;
+        if (count != 2) {
+          main_time = 0;
+          judge = false;
+        }
+      }
+      if (judge && ((click_time != 0 && now - click_time < 0.2f) ||
+                    (two_click_time != 0 && now - two_click_time < 0.2f))) {
+        SendKeyEvent({"OnDoubleClickEvent"});
+        count = 0;
+      } else if (count == 2 && (now - click_time > 0.2f || now - two_click_time > 0.2f)) {
+        two_click_time = now;
+        count = 0;
+      }
+    }
+    main_time = 0;
+  }
+  engine::Scene* scene = rt.scenes().GetActiveScene();
+  const std::string name = scene ? scene->name() : std::string();
+  if (name != "lanch" && name != "Login" && !isOpenUrl) {
+    const auto d = rt.screen().deviceOrientation();
+    if (d == engine::DeviceOrientation::LandscapeLeft)
+      rt.screen().set_orientation(engine::ScreenOrientation::LandscapeLeft);
+    else if (d == engine::DeviceOrientation::LandscapeRight)
+      rt.screen().set_orientation(engine::ScreenOrientation::LandscapeRight);
+  }
+}
+
+void Main::OnApplicationPause(bool paused) {
+  if (LuaManager::isStartOk) SendKeyEvent({paused ? "OnAppPause" : "OnAppResume"});
+}
+
+void Main::OnApplicationQuit() {
+  CryptoPrefs::Save();
+  const std::string next = AppInfoCfg::newPackageName;
+  engine::Log::Info("最新的包名;" + next);
+  if (!next.empty() && Util::IsAndroid() && !Util::CheckPackageName(next) && Util::CheckInstallNewPackage(next))
+    Util::JumpOtherApk(next);
 }
 
 void Main::OnDestroy() {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/input.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "framework/core/config.h"
@@ -29,6 +31,17 @@ struct BoundAction {
     return {owner, std::move(method), [owner, fn] { (owner->*fn)(); }};
   }
   bool operator==(const BoundAction& o) const { return owner == o.owner && method == o.method; }
+};
+
+// What the root object's click feedback needs of the sound manager, found in the registry under
+// "SoundManager" (the sound library sits above this one).
+class ClickSoundHost {
+ public:
+  virtual ~ClickSoundHost() = default;
+  virtual bool ClickPlayedByButton() const = 0;  // isClickBtn
+  virtual void ClearClickPlayedByButton() = 0;
+  virtual engine::AudioSource* IdleEffectSource() = 0;
+  virtual engine::res::AudioClip* ClickClip(const std::string& name) = 0;
 };
 
 // Build settings the root object starts from; the host settings file may replace them.
@@ -76,13 +89,30 @@ class Main : public engine::Behaviour {
   // What ends the process once the root object is gone (the host's quit by default).
   static inline std::function<void()> ExitProcess;
 
+  // Press state of the click events (seconds of real time since start-up; 0 is unset).
+  int32_t tick = 0;
+  float main_time = 0, click_time = 0, two_click_time = 0;
+  int count = 0;
+
+ // Application callbacks (also called by the host directly).
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
  protected:
   void Awake() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:
   void RunDesktopTestMode();
+  void ClickFeedback();
+  // One pass of the immediate-mode interface; `key` is the key of a key event, else None.
+  void GuiPass(engine::KeyCode key);
+  static int32_t TickCount();
+  static float Now();
+
+  bool release_handled_ = false;  // the release step runs once per frame
 
   std::vector<BoundAction> UpdateEvents, CloseEvents;
   std::vector<BoundAction> list, closeList;  // snapshots of the last pass
