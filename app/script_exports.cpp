@@ -10,6 +10,9 @@
 #include "framework/startup/main_root.h"
 #include "net/dns_service.h"
 #include "net/framework_host.h"
+#include "net/web/web_services.h"
+#include "engine/core/runtime.h"
+#include "framework/util/util.h"
 
 namespace app {
 
@@ -43,6 +46,14 @@ void ProvideNetworkManagers() {
                                       m->g_cbCrevasseMap, m->g_cbCrevasseMap2};
   };
   net::SetNetHost(std::make_shared<net::FrameworkNetHost>(std::move(hooks)));
+
+  // The scripts' web requests: one driver, pumped at the start of every frame.
+  auto web = std::make_shared<net::web::WebServices>();
+  web->updateDataPath = [] { return framework::Util::UpdateDataPath(); };
+  web->dataFolder = [] { return framework::Util::DataPath(); };
+  net::web::SetWebServices(web);
+  if (engine::Runtime* rt = engine::Runtime::Current())
+    rt->AddHook(engine::FramePhase::Input, [web] { web->driver.Pump(); });
 }
 
 }  // namespace app

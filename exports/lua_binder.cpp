@@ -27,6 +27,7 @@
 #include "framework/sound/sound_lua.h"
 #include "framework/startup/startup_lua.h"
 #include "net/net_lua.h"
+#include "net/web/web_lua.h"
 #include "framework/resource/resource_lua.h"
 #include "framework/util/util_log.h"
 #include "framework/util/util_lua.h"
@@ -71,6 +72,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterManagerLua(m);
     bridges::RegisterNativeLua(m);             // Native
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
+    net::web::RegisterWebLua(m);               // WebRequest, WebHttp, WebForm, WebPartial
     framework::RegisterSkinLua(m);             // SkinBehaviour, SkinManager
     framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
     framework::RegisterZipHelperLua(m);        // ZipHelper

@@ -1,0 +1,176 @@
+// Script faces of the web requests. Members keep the names the scripts use.
+#include "net/web/web_lua.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/lua/bind.h"
+#include "net/web/web_http.h"
+#include "net/web/web_partial.h"
+#include "net/web/web_services.h"
+
+namespace net::web {
+
+namespace lua = engine::lua;
+using lua::LuaBytes;
+using lua::ManualCall;
+
+namespace {
+
+std::shared_ptr<WebServices>& Slot() {
+  static std::shared_ptr<WebServices> s;
+  return s;
+}
+
+// A header table argument: nil, or a Lua table of name -> value. A Lua table has no order of
+// its own, so the entries are applied sorted by name.
+std::optional<HeaderTable> Headers(ManualCall& c, int pos) {
+  lua_State* L = c.L;
+  if (lua_isnoneornil(L, pos)) return std::nullopt;
+  if (!lua_istable(L, pos)) c.TypeError(pos, "table");
+  HeaderTable t;
+  lua_pushnil(L);
+  while (lua_next(L, pos)) {
+    auto text = [&](int i) -> std::optional<std::string> {
+      if (lua_isnil(L, i)) return std::nullopt;
+      const int at = lua_gettop(L) + i + 1;
+      lua_getglobal(L, "tostring");
+      lua_pushvalue(L, at);
+      lua_call(L, 1, 1);
+      size_t n = 0;
+      const char* s = lua_tolstring(L, -1, &n);
+      std::string out(s ? s : "", n);
+      lua_pop(L, 1);
+      return out;
+    };
+    auto k = text(-2);
+    auto v = text(-1);
+    t.emplace_back(k, v);
+    lua_pop(L, 1);
+  }
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
+void PushWeb(ManualCall& c, std::shared_ptr<WebHttp> w) {
+  lua::Traits<std::shared_ptr<WebHttp>>::Push(c.L, w);
+  c.ret = 1;
+}
+
+}  // namespace
+
+void SetWebServices(std::shared_ptr<WebServices> services) { Slot() = std::move(services); }
+
+WebServices& Web() {
+  if (!Slot()) throw std::runtime_error("web services not installed");
+  return *Slot();
+}
+
+void RegisterWebLua(lua::Registry& r) {
+  r.Class<engine::web::WebForm>("WebForm")
+      .Ctor<>()
+      .Method("AddField", &engine::web::WebForm::AddField)
+      .Method("AddBinaryData", [](engine::web::WebForm& f, const std::string& name, const LuaBytes& b,
+                                  std::optional<std::string> file, std::optional<std::string> mime) {
+        f.AddBinaryData(name, b.data, file.value_or(""), mime.value_or(""));
+      });
+
+  r.Class<WebHttp>("WebHttp")
+      .CtorWith([](const std::string& url) { return std::make_shared<WebHttp>(Web().driver, url); })
+      .Property("url", &WebHttp::url, &WebHttp::set_url)
+      .Property("method", &WebHttp::method, &WebHttp::set_method)
+      .Property("timeout", &WebHttp::timeout, &WebHttp::set_timeout)
+      .Property("uploadRaw",
+                [](WebHttp& w) -> std::optional<LuaBytes> {
+                  auto b = w.uploadRaw();
+                  if (!b) return std::nullopt;
+                  return LuaBytes(*b);
+                },
+                [](WebHttp& w, const LuaBytes& b) { w.set_uploadRaw(b.data); })
+      .Method("SetHandler", &WebHttp::SetHandler)
+      .Method("SetRequestHeader", &WebHttp::SetRequestHeader)
+      .Method("GetRequestHeader", &WebHttp::GetRequestHeader)
+      .Method("GetResponseHeader", &WebHttp::GetResponseHeader)
+      .Manual("GetResponseHeaders",
+              [](ManualCall& c) {
+                auto* w = c.Self<WebHttp>();
+                lua_newtable(c.L);
+                if (w)
+                  for (const auto& [k, v] : w->GetResponseHeaders()) {
+                    lua_pushlstring(c.L, v.data(), v.size());
+                    lua_setfield(c.L, -2, k.c_str());
+                  }
+                c.ret = 1;
+              })
+      .Manual("SendWebRequest",
+              [](ManualCall& c) {
+                auto* w = c.Self<WebHttp>();
+                if (w) w->SendWebRequest();
+                lua_pushvalue(c.L, 1);
+                c.ret = 1;
+              })
+      .Property("isDone", [](WebHttp& w) { return w.isDone(); })
+      .Property("responseCode", &WebHttp::responseCode)
+      .Property("error", &WebHttp::error)
+      .Property("text", &WebHttp::text)
+      .Property("data", [](WebHttp& w) { return LuaBytes(w.data()); })
+      .Property("okData",
+                [](WebHttp& w) -> std::optional<LuaBytes> {
+                  if (!w.okData) return std::nullopt;
+                  return LuaBytes(*w.okData);
+                })
+      .Property("okText", &WebHttp::okText)
+      .Property("ContentLength", [](WebHttp& w) { return w.ContentLength; })
+      .Method("Dispose", &WebHttp::Dispose);
+
+  r.Class<WebPartial>("WebPartial")
+      .CtorWith([] {
+        WebServices& s = Web();
+        return std::make_shared<WebPartial>(s.updateDataPath ? s.updateDataPath() : std::string(), s.extraCaFile);
+      })
+      .Field("SaveName", &WebPartial::SaveName)
+      .Field("Url", &WebPartial::Url)
+      .Property("EverySize", [](WebPartial& w) { return w.EverySize.load(); },
+                [](WebPartial& w, int32_t v) { w.EverySize = v; })
+      .Property("Timeout", [](WebPartial& w) { return w.Timeout.load(); },
+                [](WebPartial& w, int32_t v) { w.Timeout = v; })
+      .Property("ReadTimeout", [](WebPartial& w) { return w.ReadTimeout.load(); },
+                [](WebPartial& w, int32_t v) { w.ReadTimeout = v; })
+      .Property("From", &WebPartial::From, &WebPartial::set_From)
+      .Property("To", &WebPartial::To)
+      .Property("TailSize", &WebPartial::TailSize)
+      .Property("Code", &WebPartial::Code)
+      .Property("Error", &WebPartial::Error)
+      .Property("FileName", &WebPartial::FileName)
+      .Property("PathDirectory", &WebPartial::PathDirectory)
+      .Property("Position", &WebPartial::Position)
+      .Property("StreamName", &WebPartial::StreamName)
+      .Overloads("Download", [](WebPartial& w) { w.Download(); }, [](WebPartial& w, int32_t t) { w.Download(t); })
+      .Method("Dispose", &WebPartial::Dispose);
+
+  r.Class<WebRequest>("WebRequest")
+      .Method("GetUrl", lua::Static([](const std::string& url) { return WebRequest::GetUrl(url); }))
+      .Manual("Get",
+              [](ManualCall& c) {
+                auto h = Headers(c, 2);
+                PushWeb(c, WebRequest::Get(Web().driver, c.Vstring(1), h ? &*h : nullptr));
+              })
+      .Manual("Post",
+              [](ManualCall& c) {
+                auto* form = lua::Traits<engine::web::WebForm*>::Get(c.L, 2);
+                auto h = Headers(c, 3);
+                PushWeb(c, WebRequest::Post(Web().driver, c.Vstring(1), form ? *form : engine::web::WebForm(),
+                                            h ? &*h : nullptr));
+              })
+      .Manual("Put",
+              [](ManualCall& c) {
+                auto b = lua::Traits<LuaBytes>::Get(c.L, 2);
+                auto h = Headers(c, 3);
+                PushWeb(c, WebRequest::Put(Web().driver, c.Vstring(1), b.data, h ? &*h : nullptr));
+              })
+      .Method("Download", lua::Static([](WebPartial* w) {
+                if (w) w->SendChunk();
+              }));
+}
+
+}  // namespace net::web

@@ -1,0 +1,108 @@
+// The web classes driven from Lua as the game scripts drive them: build, send, poll isDone.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "engine/lua/bind.h"
+#include "engine/lua/vm.h"
+#include "net/web/web_lua.h"
+#include "net/web/web_services.h"
+#include "tests/temp_dir.h"
+#include "tests/web/web_peers.h"
+
+namespace lua = engine::lua;
+
+namespace {
+
+std::string Gzip(const std::string& s) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(s.size() + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
+  z.avail_in = static_cast<uInt>(s.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+class WebLua : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = peer.server();
+    s.Get("/gz", [](const httplib::Request& q, httplib::Response& r) {
+      r.set_header("Content-Encoding", "gzip");
+      r.set_content(Gzip("hello " + q.get_header_value("X-A")), "text/plain");
+    });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
+    s.Get("/f/a.zip", [](const httplib::Request& q, httplib::Response& r) {
+      const_cast<httplib::Request&>(q).ranges.clear();
+      r.status = 206;
+      r.set_header("Content-Range", "bytes 0-9/10");
+      r.set_content("0123456789", "application/zip");
+    });
+    peer.Start();
+    services = std::make_shared<net::web::WebServices>();
+    std::string root = tmp.path().string() + "/";
+    services->updateDataPath = [root] { return root; };
+    net::web::SetWebServices(services);
+    lua::Registry r(&vm);
+    net::web::RegisterWebLua(r);
+    vm.DoString("base = '" + peer.Url("") + "'");
+  }
+  void TearDown() override {
+    vm.DoString("w = nil; p = nil");
+    vm.CollectGarbage();
+    net::web::SetWebServices(nullptr);
+  }
+  bool Until(const std::string& cond) {
+    return webtest::PumpUntil(services->driver, [&] {
+      auto r = vm.DoString("return " + cond);
+      return !r.empty() && r[0].is<bool>() && *r[0].get_if<bool>();
+    });
+  }
+  std::string Str(const std::string& expr) {
+    auto r = vm.DoString("return tostring(" + expr + ")");
+    return r.empty() || !r[0].is<std::string>() ? std::string("<none>") : *r[0].get_if<std::string>();
+  }
+
+  fhtest::TempDir tmp{"fh_web_lua"};
+  webtest::HttpPeer peer;
+  std::shared_ptr<net::web::WebServices> services;
+  lua::LuaVm vm;
+};
+
+TEST_F(WebLua, GetSendPollAndRead) {
+  vm.DoString("w = WebRequest.Get(base .. '/gz', { ['X-A'] = 'lua', [''] = 'skipped' }):SendWebRequest()");
+  ASSERT_TRUE(Until("w.isDone"));
+  EXPECT_EQ(Str("w.okText"), "hello lua");
+  EXPECT_EQ(Str("w.responseCode"), "200");
+  EXPECT_EQ(Str("w.error"), "nil");
+  EXPECT_EQ(Str("w.timeout"), "10");
+  EXPECT_EQ(Str("w:GetResponseHeader('content-encoding')"), "gzip");
+  vm.DoString("w:Dispose()");
+  EXPECT_EQ(Str("w.okData"), "nil");
+
+  vm.DoString("w = WebHttp.New(base .. '/missing'); w:SendWebRequest()");
+  ASSERT_TRUE(Until("w.isDone"));
+  EXPECT_EQ(Str("w.responseCode"), "404");
+  EXPECT_EQ(Str("w.error"), "HTTP/1.1 404 Not Found");
+
+  vm.DoString("w = WebRequest.Put(base .. '/x', 'ab', nil); ok, err = pcall(function() w.uploadRaw = 'c' end)");
+  EXPECT_EQ(Str("ok"), "false");
+  EXPECT_NE(Str("err").find("已设置上传数据"), std::string::npos) << Str("err");
+  EXPECT_EQ(Str("WebRequest.GetUrl('http://h/a b')"), "http://h/a%20b");
+}
+
+TEST_F(WebLua, RangedDownloadPolledFromLua) {
+  vm.DoString("p = WebPartial.New(); p.Url = base .. '/f/a.zip'; p.SaveName = 'b.zip'; p:Download()");
+  ASSERT_TRUE(webtest::WaitUntil([&] { return Str("p.Code") != "0"; }));
+  EXPECT_EQ(Str("p.Code"), "100");
+  EXPECT_EQ(Str("p.Error"), "完成");
+  vm.DoString("p:Dispose(); ok, err = pcall(function() p:Download() end)");
+  EXPECT_NE(Str("err").find("当前对象已被释放！"), std::string::npos) << Str("err");
+  EXPECT_EQ(webtest::ReadFile(tmp.path() / "zip" / "b.zip"), "0123456789");
+}
+
+}  // namespace
