@@ -115,8 +115,8 @@ void WebHttp::OkDone() {
     }
     const std::string* len = r.responseHeaders().Find("Content-Length");
     int32_t n = 0;
-    if (len && !len->empty() && std::from_chars(len->data(), len->data() + len->size(), n).ec == std::errc() &&
-        std::from_chars(len->data(), len->data() + len->size(), n).ptr == len->data() + len->size())
+    auto parsed = len ? std::from_chars(len->data(), len->data() + len->size(), n) : std::from_chars_result{};
+    if (len && !len->empty() && parsed.ec == std::errc() && parsed.ptr == len->data() + len->size())
       ContentLength = n;
     else
       ContentLength = okData ? static_cast<int32_t>(okData->size()) : 0;

@@ -1,7 +1,6 @@
 #include "net/web/web_http.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <memory>
 
@@ -11,19 +10,7 @@
 namespace net::web {
 namespace {
 
-std::string Gzip(const std::string& s) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(s.size() + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
-  z.avail_in = static_cast<uInt>(s.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using webtest::Gzip;
 
 struct Fixture : ::testing::Test {
   webtest::HttpPeer peer;
