@@ -7,6 +7,10 @@
 
 namespace engine {
 
+void Component::FixedUpdate() { Runtime::NoteDefaultCallback(); }
+void Component::Update() { Runtime::NoteDefaultCallback(); }
+void Component::LateUpdate() { Runtime::NoteDefaultCallback(); }
+
 Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }
 
 const std::string& Component::tag() const {
@@ -46,6 +50,7 @@ void Component::DestroyNow() {
   if (awoken_) Runtime::Guard("OnDestroy", this, [this] { OnDestroy(); });
   MarkDestroyed();
   if (!o) return;
+  o->ForgetLookups();
   for (auto it = o->components_.begin(); it != o->components_.end(); ++it) {
     if (it->get() == this) {
       std::unique_ptr<Component> self = std::move(*it);

@@ -62,9 +62,12 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The per-frame callbacks do nothing by default, and the first time the runtime sees this
+  // default run for a behaviour it stops calling it for that phase: an override replaces these,
+  // it never calls them.
+  virtual void FixedUpdate();
+  virtual void Update();
+  virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool paused) {}
@@ -88,6 +91,7 @@ class Component : public Object {
   bool started_ = false;
   bool enabled_called_ = false;  // OnEnable ran without a matching OnDisable
   bool start_queued_ = false;
+  uint8_t no_callbacks_ = 0;  // per-frame phases whose callback is the empty default
   size_t update_slot_ = SIZE_MAX;  // index in the runtime's per-frame list
 };
 

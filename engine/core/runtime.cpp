@@ -49,6 +49,10 @@ Runtime::~Runtime() {
 
 Runtime* Runtime::Current() { return g_current; }
 
+void Runtime::NoteDefaultCallback() {
+  if (g_current) g_current->default_ran_ = true;
+}
+
 Runtime& Runtime::Get() {
   if (!g_current) throw std::logic_error("no runtime is running");
   return *g_current;
@@ -64,6 +68,14 @@ double Runtime::Now() const { return clock_(); }
 void Runtime::Guard(const char* what, const Object* target, const std::function<void()>& fn) {
   try {
     fn();
+  } catch (...) {
+    ReportFailure(what, target);
+  }
+}
+
+void Runtime::ReportFailure(const char* what, const Object* target) {
+  try {
+    throw;
   } catch (const std::exception& e) {
     Log::Error(std::string(what) + " of " + (target ? target->ToString() : std::string("host")) +
                " failed: " + e.what());
@@ -116,21 +128,21 @@ void Runtime::Step(double dt) {
     time_.fixed_time_ += fdt;
     time_.in_fixed_ = true;
     RunPendingStarts();
-    RunBehaviours([](Component* c) { c->FixedUpdate(); }, "FixedUpdate");
+    RunBehaviours<&Component::FixedUpdate>(kFixedUpdate, "FixedUpdate");
     RunHooks(FramePhase::FixedStep);
     time_.in_fixed_ = false;
   }
   if (steps == max_steps) fixed_accumulator_ = std::min(fixed_accumulator_, fdt);
 
   RunPendingStarts();
-  RunBehaviours([](Component* c) { c->Update(); }, "Update");
+  RunBehaviours<&Component::Update>(kUpdate, "Update");
   RunHooks(FramePhase::Update);
 
   RunInvokes();
   routines_.RunFramePhase();
   RunHooks(FramePhase::Routines);
 
-  RunBehaviours([](Component* c) { c->LateUpdate(); }, "LateUpdate");
+  RunBehaviours<&Component::LateUpdate>(kLateUpdate, "LateUpdate");
   RunHooks(FramePhase::LateUpdate);
 
   RunHooks(FramePhase::Render);
@@ -321,12 +333,12 @@ void Runtime::RunDestroys() {
 void Runtime::RegisterBehaviour(Component* c) {
   if (c->update_slot_ != SIZE_MAX) return;
   c->update_slot_ = behaviours_.size();
-  behaviours_.push_back(c);
+  behaviours_.push_back({c, c->no_callbacks_, c->started_});
 }
 
 void Runtime::UnregisterBehaviour(Component* c) {
   if (c->update_slot_ == SIZE_MAX) return;
-  behaviours_[c->update_slot_] = nullptr;
+  behaviours_[c->update_slot_].component = nullptr;
   c->update_slot_ = SIZE_MAX;
   behaviours_dirty_ = true;
 }
@@ -334,8 +346,10 @@ void Runtime::UnregisterBehaviour(Component* c) {
 void Runtime::CompactBehaviours() {
   if (!behaviours_dirty_) return;
   behaviours_dirty_ = false;
-  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
-  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->update_slot_ = i;
+  behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
+                                   [](const BehaviourEntry& e) { return e.component == nullptr; }),
+                    behaviours_.end());
+  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i].component->update_slot_ = i;
 }
 
 void Runtime::QueueStart(Component* c) {
@@ -354,17 +368,33 @@ void Runtime::RunPendingStarts() {
       c->start_queued_ = false;
       if (c->started_ || !c->enabled_called_) continue;
       c->started_ = true;
+      if (c->update_slot_ != SIZE_MAX) behaviours_[c->update_slot_].started = true;
       Guard("Start", c, [c] { c->Start(); });
     }
   }
 }
 
-void Runtime::RunBehaviours(void (*call)(Component*), const char* what) {
-  size_t n = behaviours_.size();
+// Listed behaviours are the enabled ones (OnEnable ran, OnDisable did not); those added during the
+// pass wait for the next one. The list entry alone decides whether a behaviour is called, so
+// the ones without a callback for this phase cost no visit to their memory.
+template <void (Component::*Callback)()>
+void Runtime::RunBehaviours(PhaseBit phase, const char* what) {
+  const size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
-    if (!c || !c->started_ || !c->enabled_called_) continue;
-    Guard(what, c, [c, call] { call(c); });
+    const BehaviourEntry& e = behaviours_[i];
+    Component* c = e.component;
+    if (!c || !e.started || (e.skip & phase)) continue;
+    default_ran_ = false;
+    try {
+      (c->*Callback)();
+    } catch (...) {
+      ReportFailure(what, c);
+    }
+    // The callback may have grown the list: index it again.
+    if (default_ran_) {
+      behaviours_[i].skip |= phase;
+      c->no_callbacks_ |= phase;
+    }
   }
 }
 

@@ -134,10 +134,24 @@ class Runtime {
     Ref<Object> object;
     double due;
   };
+  // One enabled behaviour of the per-frame list, with what a pass needs to know before touching
+  // the component itself: whether it has started, and which phases it has no callback for.
+  enum PhaseBit : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
+  struct BehaviourEntry {
+    Component* component;
+    uint8_t skip;  // PhaseBit set
+    bool started;
+  };
 
   void RunHooks(FramePhase phase);
   void RunPendingStarts();
-  void RunBehaviours(void (*call)(Component*), const char* what);
+  template <void (Component::*Callback)()>
+  void RunBehaviours(PhaseBit phase, const char* what);
+  // Logs the exception being handled as the failure of callback `what`; only inside a handler.
+  static void ReportFailure(const char* what, const Object* target);
+  // Called by Component's empty per-frame callbacks.
+  friend class Component;
+  static void NoteDefaultCallback();
   void RunInvokes();
   void RunDestroys();
   void CompactBehaviours();
@@ -165,7 +179,8 @@ class Runtime {
   std::mutex post_mu_;
   std::vector<std::function<void()>> posts_;
 
-  std::vector<Component*> behaviours_;
+  std::vector<BehaviourEntry> behaviours_;
+  bool default_ran_ = false;
   bool behaviours_dirty_ = false;
   std::vector<Ref<Component>> pending_starts_;
   std::vector<InvokeEntry> invokes_;

@@ -35,22 +35,23 @@ SceneObject* Scene::CreateObject(std::string name, std::unique_ptr<Transform> tr
 
 void Scene::Adopt(std::unique_ptr<SceneObject> o) {
   o->scene_ = this;
+  o->scene_slot_ = objects_.size();
   objects_.push_back(std::move(o));
 }
 
 std::unique_ptr<SceneObject> Scene::Release(SceneObject* o) {
-  for (auto& slot : objects_) {
-    if (slot.get() == o) {
-      std::unique_ptr<SceneObject> out = std::move(slot);
-      out->scene_ = nullptr;
-      return out;
-    }
-  }
-  return nullptr;
+  if (!o || o->scene_slot_ >= objects_.size() || objects_[o->scene_slot_].get() != o) return nullptr;
+  std::unique_ptr<SceneObject> out = std::move(objects_[o->scene_slot_]);
+  out->scene_ = nullptr;
+  holes_ = true;
+  return out;
 }
 
 void Scene::Compact() {
+  if (!holes_) return;
+  holes_ = false;
   objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+  for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->scene_slot_ = i;
 }
 
 std::vector<SceneObject*> Scene::GetRootObjects() const {

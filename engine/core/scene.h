@@ -44,6 +44,7 @@ class Scene {
   int build_index_;
   bool loaded_ = true;
   std::vector<std::unique_ptr<SceneObject>> objects_;
+  bool holes_ = false;  // some slot was emptied since the last Compact
 };
 
 }  // namespace engine

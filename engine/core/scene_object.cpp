@@ -50,6 +50,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
   c->owner_ = this;
   c->set_name(name());
   components_.push_back(std::move(component));
+  ForgetLookups();
   if (activeInHierarchy() && !in_teardown_) Lifecycle::Wake(c);
   return c->IsDestroyed() ? nullptr : c;
 }
@@ -220,6 +221,7 @@ void SceneObject::DestroyNow() {
       if (c->enabled_called_ && c->IsBehaviour()) rt.UnregisterBehaviour(c.get());
       c->MarkDestroyed();
     }
+    o->ForgetLookups();
     o->MarkDestroyed();
   }
   for (SceneObject* o : all) {

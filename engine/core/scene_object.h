@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -55,10 +56,17 @@ class SceneObject final : public Object {
 
   template <class T>
   T* GetComponent() const {
+    // Components look each other up every frame: the last answers per type are kept until the
+    // component list changes.
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_)
+      if (l.type == type) return static_cast<T*>(l.found);
+    T* found = nullptr;
     for (auto& c : components_)
       if (!c->IsDestroyed())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+        if ((found = dynamic_cast<T*>(c.get()))) break;
+    Remember(type, found);
+    return found;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -171,9 +179,26 @@ class SceneObject final : public Object {
   friend struct Lifecycle;
   explicit SceneObject(std::string name);
 
+  struct Lookup {
+    const std::type_info* type = nullptr;
+    void* found = nullptr;  // a T*, or null when the object has no T
+  };
+  void Remember(const std::type_info* type, void* found) const {
+    lookups_[next_lookup_] = {type, found};
+    next_lookup_ = static_cast<uint8_t>((next_lookup_ + 1) % kLookups);
+  }
+  // Called whenever a component is added, destroyed or removed.
+  void ForgetLookups() {
+    for (Lookup& l : lookups_) l = {};
+  }
+
   Transform* transform_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
+  static constexpr int kLookups = 3;
+  mutable Lookup lookups_[kLookups];
+  mutable uint8_t next_lookup_ = 0;
+  size_t scene_slot_ = 0;  // position in the scene's object list
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool active_self_ = true;
