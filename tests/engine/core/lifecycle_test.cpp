@@ -125,6 +125,61 @@ TEST_F(LifecycleTest, AddedDuringUpdateStartsBeforeItsFirstUpdate) {
   EXPECT_EQ(j.Take(), "b.Start a.Fixed b.Fixed a.Update b.Update a.Late b.Late");
 }
 
+// Behaviours with only some of the per-frame callbacks, between full ones: every callback still
+// comes in list order, frame after frame, also after a disable and enable or once the class is
+// known to lack a phase.
+class LateOnly : public Behaviour {
+ public:
+  LateOnly(Journal* j, std::string id) : j_(j), id_(std::move(id)) {}
+
+ protected:
+  void LateUpdate() override { j_->Add(id_ + ".Late"); }
+
+ private:
+  Journal* j_;
+  std::string id_;
+};
+
+class FixedOnly : public Behaviour {
+ public:
+  FixedOnly(Journal* j, std::string id) : j_(j), id_(std::move(id)) {}
+
+ protected:
+  void FixedUpdate() override { j_->Add(id_ + ".Fixed"); }
+
+ private:
+  Journal* j_;
+  std::string id_;
+};
+
+TEST_F(LifecycleTest, PartialBehavioursKeepTheOrderOfEveryCallback) {
+  SceneObject* o = SceneObject::Create("Mixed");
+  o->AddComponent<Recorder>(&j, "a");
+  auto* late = o->AddComponent<LateOnly>(&j, "l");
+  o->AddComponent<FixedOnly>(&j, "f");
+  o->AddComponent<Recorder>(&j, "b");
+  j.Take();
+  const std::string frame = "a.Fixed f.Fixed b.Fixed a.Update b.Update a.Late l.Late b.Late";
+  rt.Step();
+  EXPECT_EQ(j.Take(), "a.Start b.Start " + frame);
+  for (int i = 0; i < 3; ++i) {
+    rt.Step();
+    EXPECT_EQ(j.Take(), frame) << i;
+  }
+  late->set_enabled(false);
+  rt.Step();
+  EXPECT_EQ(j.Take(), "a.Fixed f.Fixed b.Fixed a.Update b.Update a.Late b.Late");
+  late->set_enabled(true);  // back at the end of the list
+  rt.Step();
+  EXPECT_EQ(j.Take(), "a.Fixed f.Fixed b.Fixed a.Update b.Update a.Late b.Late l.Late");
+  // A second object of a class already known to lack phases gets the ones it has from its first frame.
+  SceneObject* p = SceneObject::Create("More");
+  p->AddComponent<LateOnly>(&j, "m");
+  p->AddComponent<FixedOnly>(&j, "g");
+  rt.Step();
+  EXPECT_EQ(j.Take(), "a.Fixed f.Fixed b.Fixed g.Fixed a.Update b.Update a.Late b.Late l.Late m.Late");
+}
+
 TEST_F(LifecycleTest, ThrowingCallbackIsLoggedAndTheFrameGoesOn) {
   SceneObject* o = SceneObject::Create("Bad");
   o->SetActive(false);

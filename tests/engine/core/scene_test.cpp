@@ -172,6 +172,36 @@ TEST(Scenes, ComponentQueries) {
   EXPECT_EQ(a->GetOrAddComponent<Link>(), a->GetOrAddComponent<Link>());
 }
 
+// Lookups are remembered per object: every change of the component list must show at once.
+TEST(Scenes, ComponentLookupsFollowTheComponentList) {
+  Journal j;
+  TestRuntime rt;
+  SceneObject* o = SceneObject::Create("A");
+  EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(o->GetComponent<Behaviour>(), nullptr);
+  auto* first = o->AddComponent<Recorder>(&j, "first", false);
+  EXPECT_EQ(o->GetComponent<Recorder>(), first);  // absent before, present now
+  EXPECT_EQ(o->GetComponent<Behaviour>(), first);
+  auto* second = o->AddComponent<Recorder>(&j, "second", false);
+  auto* link = o->AddComponent<Link>();
+  EXPECT_EQ(o->GetComponent<Recorder>(), first);
+  EXPECT_EQ(o->GetComponent<Link>(), link);
+  EXPECT_EQ(o->GetComponent<Transform>(), o->transform());
+  EXPECT_EQ(first->GetComponent<Link>(), link);
+  Object::DestroyImmediate(first);
+  EXPECT_EQ(o->GetComponent<Recorder>(), second);
+  EXPECT_EQ(o->GetComponent<Behaviour>(), second);
+  Object::Destroy(second);  // deferred: still there until the end of the frame
+  EXPECT_EQ(o->GetComponent<Recorder>(), second);
+  rt.Step();
+  EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(o->GetComponent<Behaviour>(), link);
+  SceneObject* copy = SceneObject::Instantiate(o);
+  EXPECT_NE(copy->GetComponent<Link>(), nullptr);
+  EXPECT_NE(copy->GetComponent<Link>(), link);
+  EXPECT_EQ(copy->GetComponent<Recorder>(), nullptr);
+}
+
 }  // namespace
 }  // namespace engine
 
