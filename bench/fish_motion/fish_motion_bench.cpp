@@ -2,7 +2,8 @@
 // interpolates the same polylines; and decoding plus sampling a room's road table, beside strtod
 // over the same numbers. After the benchmarks a summary prints ns per fish, the ratios, the
 // growth from 1,000 to 10,000 fish, allocations per steady frame and the largest count that
-// fits 2 ms per frame.
+// fits 2 ms per frame; then the same fish as scene objects with their components, beside the
+// engine-free core, with the ratio and the growth beside their targets.
 
 #include <benchmark/benchmark.h>
 
@@ -358,17 +359,35 @@ void Summary() {
   }
   std::printf("largest fish count within 2 ms per frame: about %d\n", lo);
 
-  std::printf("on the scene (components, frame loop included):\n%8s %14s %8s\n", "fish", "ns/fish", "vs bare");
-  double scene1k = 0, scene10k = 0;
+  // The scene beside the engine-free core, in turns of 15 frames each so that load from other work
+  // on the machine falls on both alike while each runs as the frame's main work; medians over the
+  // frames.
+  std::printf("on the scene (components, frame loop included) beside the engine-free core,\n"
+              "in turns of 15 frames, median of 150 frames each:\n%8s %14s %14s %8s\n",
+              "fish", "scene ns/fish", "core ns/fish", "ratio");
+  double scene1k = 0, scene10k = 0, worst = 0;
   for (int n : {100, 1000, 10000}) {
     SceneField sf(n);
-    for (int i = 0; i < 45; ++i) sf.Frame();
-    double ns = BestNs([&] { sf.Frame(); }, 30) / n;
+    Field core(n);
+    for (int i = 0; i < 45; ++i) {
+      sf.Frame();
+      core.Frame();
+    }
+    std::vector<double> a, b;
+    for (int turn = 0; turn < 10; ++turn) {
+      for (int i = 0; i < 15; ++i) a.push_back(BestNs([&] { sf.Frame(); }, 1));
+      for (int i = 0; i < 15; ++i) b.push_back(BestNs([&] { core.Frame(); }, 1));
+    }
+    std::nth_element(a.begin(), a.begin() + 75, a.end());
+    std::nth_element(b.begin(), b.begin() + 75, b.end());
+    const double ns = a[75] / n, core_ns = b[75] / n;
     if (n == 1000) scene1k = ns;
     if (n == 10000) scene10k = ns;
-    std::printf("%8d %14.1f %8.2f\n", n, ns, ns / (FrameNs(n, true) / n));
+    worst = std::max(worst, ns / core_ns);
+    std::printf("%8d %14.1f %14.1f %8.2f\n", n, ns, core_ns, ns / core_ns);
   }
-  std::printf("scene growth 10000 / 1000 = %.2f\n", scene10k / scene1k);
+  std::printf("scene ns/fish over the core's: at most %.2f (target <= 4)\n", worst);
+  std::printf("scene growth: ns/fish at 10000 / at 1000 = %.2f (target <= 1.5)\n", scene10k / scene1k);
   {
     SceneField sf(1000);
     for (int i = 0; i < 45; ++i) sf.Frame();

@@ -3,8 +3,10 @@
 // scene or by the resource layer; everything else refers to them through Ref<T>, a weak handle
 // that reads as null once the object has been destroyed.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace engine {
@@ -26,6 +28,13 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+
+  // Objects of one size share blocks, one after another in creation order: the frame passes
+  // then walk each kind of component through memory in order instead of all over the heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept { ::operator delete(p, align); }
 
   // Unique for the life of the process, never reused.
   uint64_t GetInstanceID() const { return id_; }

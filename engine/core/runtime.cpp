@@ -380,7 +380,27 @@ void Runtime::RunPendingStarts() {
 template <void (Component::*Callback)()>
 void Runtime::RunBehaviours(PhaseBit phase, const char* what) {
   const size_t n = behaviours_.size();
+  // Memory is fetched ahead of the calls: the behaviour eight calls on, and the object of the
+  // one four calls on (whose own memory has arrived by then).
+  auto wanted = [&](size_t j) -> Component* {
+    if (j >= n) return nullptr;
+    const BehaviourEntry& e = behaviours_[j];
+    return e.component && e.started && !(e.skip & phase) ? e.component : nullptr;
+  };
   for (size_t i = 0; i < n; ++i) {
+    if (Component* far = wanted(i + 8)) {
+      const char* p = reinterpret_cast<const char*>(far);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + 64);
+      __builtin_prefetch(p + 128);
+    }
+    if (Component* near = wanted(i + 4)) {
+      if (const char* p = reinterpret_cast<const char*>(near->owner_)) {
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
+      }
+    }
     const BehaviourEntry& e = behaviours_[i];
     Component* c = e.component;
     if (!c || !e.started || (e.skip & phase)) continue;
