@@ -1,20 +1,81 @@
 #include "bridges/bridges_lua.h"
 
+#include <stdexcept>
+
 #include "bridges/native.h"
 #include "bridges/sdk_wrapper.h"
 #include "engine/lua/bind.h"
+#include "engine/lua/delegate.h"
+#include "engine/meta/value.h"
 #include "framework/util/util_lua.h"
 
 namespace bridges {
 
 using engine::lua::Static;
+using engine::lua::Delegate;
+using engine::meta::Value;
 using VelmarSDK::OptText;
+using VelmarSDK::SDKPayParams;
 using VelmarSDK::SDKLoginResult;
 using VelmarSDK::SDKWrapper;
 
 namespace {
 std::string Or(const OptText& t) { return t.value_or(std::string()); }
+Value OrNil(const OptText& t) { return t ? Value(*t) : Value(); }
+OptText TextOrNone(const Value& v) {
+  if (v.is_nil()) return std::nullopt;
+  if (!v.is<std::string>()) throw std::runtime_error("a text or nil expected");
+  return std::get<std::string>(v.v);
+}
+
+using TextDelegate = Delegate<void(std::string)>;
+using LoginDelegate = Delegate<void(VelmarSDK::SDKLoginResultPtr)>;
+using PlainDelegate = Delegate<void()>;
+using PayParamsDelegate = Delegate<void(std::shared_ptr<SDKPayParams>)>;
+
+// A script callback of the facade: set from a Lua function (through the delegate table) or nil,
+// read back as a delegate that calls what is stored.
+template <class Builder, class Fn, class D>
+void CallbackProperty(Builder& cls, const char* name, Fn SDKWrapper::*member, D*) {
+  cls.Property(
+      name, [member](SDKWrapper& w) { return D(w.*member); },
+      [member](SDKWrapper& w, D d) {
+        if (d) w.*member = [d](auto&&... a) { d(a...); };
+        else w.*member = nullptr;
+      });
+}
+
+// SDKPayParams is reached through Cs only.
+void DeclarePayParams(engine::lua::Registry& r) {
+  engine::lua::Registry meta_only(nullptr);
+  meta_only.BeginModule(r.ModulePath());
+  auto cls = meta_only.Class<SDKPayParams>("SDKPayParams");
+  cls.Ctor<>().Method("toJSON", &SDKPayParams::toJSON);
+  const std::pair<const char*, OptText SDKPayParams::*> texts[] = {
+      {"productId", &SDKPayParams::productId}, {"productName", &SDKPayParams::productName},
+      {"productDesc", &SDKPayParams::productDesc}, {"serverId", &SDKPayParams::serverId},
+      {"serverName", &SDKPayParams::serverName}, {"roleId", &SDKPayParams::roleId},
+      {"roleName", &SDKPayParams::roleName},   {"vip", &SDKPayParams::vip},
+      {"orderID", &SDKPayParams::orderID},     {"extension", &SDKPayParams::extension}};
+  for (const auto& text : texts) {
+    auto f = text.second;
+    cls.Property(text.first, [f](SDKPayParams& p) { return OrNil(p.*f); },
+                 [f](SDKPayParams& p, const Value& v) { p.*f = TextOrNone(v); });
+  }
+  cls.Field("price", &SDKPayParams::price)
+      .Field("buyNum", &SDKPayParams::buyNum)
+      .Field("coinNum", &SDKPayParams::coinNum)
+      .Field("roleLevel", &SDKPayParams::roleLevel);
+}
 }  // namespace
+
+void RegisterSdkDelegateTypes() {
+  using Table = engine::lua::DelegateFactory;
+  if (!Table::Find(typeid(void(std::string)))) Table::Register<void(std::string)>("VelmarSDK.SDKGetCodeHandler");
+  if (!Table::Find(typeid(void()))) Table::Register<void()>("VelmarSDK.SDKLogoutHandler");
+  Table::Register<void(VelmarSDK::SDKLoginResultPtr)>("VelmarSDK.SDKAuthSucHandler");
+  Table::Register<void(std::shared_ptr<SDKPayParams>)>("Action_VelmarSDK_SDKPayParams");
+}
 
 void RegisterVelmarSDKLua(engine::lua::Registry& r) {
   {
@@ -34,8 +95,35 @@ void RegisterVelmarSDKLua(engine::lua::Registry& r) {
     cls.Field("isSuc", &SDKLoginResult::isSuc);
   }  // the class is complete before the next one is declared
 
-  r.Class<SDKWrapper>("SDKWrapper")
+  DeclarePayParams(r);
+  engine::lua::DelegateCtor<void(std::string)>(r, "SDKGetCodeHandler");
+  engine::lua::DelegateCtor<void(VelmarSDK::SDKLoginResultPtr)>(r, "SDKAuthSucHandler");
+  engine::lua::DelegateCtor<void()>(r, "SDKLogoutHandler");
+  engine::lua::DelegateCtor<void(VelmarSDK::SDKLoginResultPtr)>(r, "SDKSwitchLoginHandler");
+  engine::lua::DelegateCtor<void(std::string)>(r, "SDKShare");
+  engine::lua::DelegateCtor<void(std::string)>(r, "SDKPay");
+
+  auto wrapper = r.Class<SDKWrapper>("SDKWrapper");
+  const std::pair<const char*, VelmarSDK::SDKGetCodeHandler SDKWrapper::*> textCallbacks[] = {
+      {"OnAuthGetCodeSuccess", &SDKWrapper::OnAuthGetCodeSuccess}, {"OnAuthGetCodeError", &SDKWrapper::OnAuthGetCodeError},
+      {"OnSDKLogin", &SDKWrapper::OnSDKLogin},                     {"OnSDKLoginError", &SDKWrapper::OnSDKLoginError},
+      {"OnShareSuccess", &SDKWrapper::OnShareSuccess},             {"OnShareFaileds", &SDKWrapper::OnShareFaileds},
+      {"OnPaySuccessedEvt", &SDKWrapper::OnPaySuccessedEvt},       {"OnPayFailedEvt", &SDKWrapper::OnPayFailedEvt},
+      {"OnPayCanceledEvt", &SDKWrapper::OnPayCanceledEvt},         {"OnPayRunningEvt", &SDKWrapper::OnPayRunningEvt}};
+  for (const auto& c : textCallbacks) CallbackProperty(wrapper, c.first, c.second, static_cast<TextDelegate*>(nullptr));
+  CallbackProperty(wrapper, "OnAuthSuccess", &SDKWrapper::OnAuthSuccess, static_cast<LoginDelegate*>(nullptr));
+  CallbackProperty(wrapper, "OnSwitchLogin", &SDKWrapper::OnSwitchLogin, static_cast<LoginDelegate*>(nullptr));
+  CallbackProperty(wrapper, "OnSDKLogout", &SDKWrapper::OnSDKLogout, static_cast<PlainDelegate*>(nullptr));
+  wrapper
       .Ctor<>()
+      .Method("ReqOrder",
+              [](SDKWrapper& w, std::string url, std::string appkey, std::shared_ptr<SDKPayParams> data,
+                 PayParamsDelegate cb) {
+                SDKWrapper::OrderCallback call;
+                if (cb) call = [cb](const std::shared_ptr<SDKPayParams>& d) { cb(d); };
+                w.ReqOrder(url, appkey, std::move(data), std::move(call));
+              })
+      .Method("UrlEncodeForJava", [](SDKWrapper& w, std::string text) { return w.UrlEncodeForJava(text); })
       .StaticProperty("Instance", [] { return SDKWrapper::InstancePtr(); })
       .Method("Init", &SDKWrapper::Init)
       .Method("InitSDK", &SDKWrapper::InitSDK)

@@ -9,6 +9,8 @@ namespace bridges {
 
 // Module "VelmarSDK": SDKWrapper and SDKLoginResult.
 void RegisterVelmarSDKLua(engine::lua::Registry& r);
+// The facade's callback types in the delegate table (the exports' table fills it at start).
+void RegisterSdkDelegateTypes();
 // Root: Native.
 void RegisterNativeLua(engine::lua::Registry& r);
 // Skelvarn.Util: the quit, clipboard and permission forwarders (reopens Util).

@@ -53,7 +53,9 @@ SDKCallback& SDKCallback::Instance() {
     holder = engine::SceneObject::Create("(sdk_callback)");
     engine::SceneObject::KeepAcrossLoads(holder);
   }
-  SDKCallback* cb = holder->AddComponent<SDKCallback>();
+  // A receiver already on the object is reused: a second one would handle every message twice.
+  SDKCallback* cb = holder->GetComponent<SDKCallback>();
+  if (!cb) cb = holder->AddComponent<SDKCallback>();
   g_instance = engine::Ref<SDKCallback>(cb);
   return *cb;
 }

@@ -14,8 +14,8 @@ namespace VelmarSDK {
 
 class SDKCallback : public engine::Component {
  public:
-  // Finds "(sdk_callback)" or creates it (surviving scene loads), then adds and keeps one
-  // receiver on it. Later calls return the kept receiver while it lives.
+  // Finds "(sdk_callback)" or creates it (surviving scene loads), then takes the receiver on it
+  // (adding one when it has none) and keeps it. Later calls return the kept receiver while it lives.
   static SDKCallback& Instance();
 
   SDKGetCodeHandler OnAuthGetCodeSuccess, OnAuthGetCodeError, OnSDKLogin, OnSDKLoginError;

@@ -4,6 +4,11 @@
 
 #include "bridges/sdk_callback.h"
 #include "bridges/sdk_interface_android.h"
+#include "engine/core/routine.h"
+#include "engine/io/log.h"
+#include "engine/io/redact.h"
+#include "engine/web/http_client.h"
+#include "framework/startup/main_root.h"
 
 namespace VelmarSDK {
 
@@ -62,5 +67,50 @@ OptText SDKWrapper::GetAndroidPhone() { return Sdk().GetAndroidPhone(); }
 void SDKWrapper::GetAndroidPermissions() { Sdk().GetAndroidPermissions(); }
 OptText SDKWrapper::GetUUID() { return Sdk().GetUUID(); }
 std::string SDKWrapper::GetFreeDiskSpace() { return std::to_string(Sdk().GetFreeDiskSpace()); }
+
+void SDKWrapper::ReqOrder(const std::string& url, const std::string& appkey, std::shared_ptr<SDKPayParams> data,
+                          OrderCallback callback) {
+  framework::Main* root = framework::Main::inst;
+  if (!root) throw std::runtime_error("SDKWrapper.ReqOrder: the root object is not there");
+  if (!data) throw std::runtime_error("SDKWrapper.ReqOrder: no order data");
+  struct Fetch {
+    std::unique_ptr<engine::web::WebDriver> driver;
+    std::shared_ptr<engine::web::HttpRequest> request;
+  };
+  auto fetch = std::make_shared<Fetch>();
+  const OptText userID = Instance().LoginResult ? Instance().LoginResult->userID : OptText();
+  const bool loggedIn = Instance().LoginResult != nullptr;
+  // The app key and the signed text stay inside this call: only the digest is logged.
+  OrderForm form = loggedIn ? BuildOrderForm(userID, *data, appkey) : OrderForm{{}, "no login result"};
+  root->StartRoutine(engine::RoutineStep([url, form = std::move(form), fetch, data,
+                                          callback = std::move(callback)]() -> std::optional<engine::Wait> {
+    if (!fetch->request) {
+      engine::Log::Info("req order url is " + url);
+      if (!form.error.empty()) {
+        engine::Log::Error("req order error:" + form.error);
+        return std::nullopt;
+      }
+      engine::Log::Info("The getOrderID sign is " + form.fields.back().second);
+      const std::string body = EncodeForm(form.fields);
+      fetch->driver = std::make_unique<engine::web::WebDriver>();
+      if (!OrderTrustFile.empty()) fetch->driver->TrustCertificateFile(OrderTrustFile);
+      fetch->request = std::make_shared<engine::web::HttpRequest>(url, "POST");
+      fetch->request->timeoutSeconds = OrderTimeoutSeconds;
+      fetch->request->SetUpload(std::vector<uint8_t>(body.begin(), body.end()), "application/x-www-form-urlencoded");
+      fetch->driver->Send(fetch->request);
+      return engine::Wait::NextFrame();
+    }
+    fetch->driver->Pump();
+    if (!fetch->request->isDone()) return engine::Wait::NextFrame();
+    if (!fetch->request->error().empty()) {
+      engine::Log::Error("req order error:" + fetch->request->error());
+      return std::nullopt;
+    }
+    const std::string reply = fetch->request->text();
+    engine::Log::Info("req order success:" + engine::io::MaskSecrets(reply));
+    if (ReadOrderReply(reply, *data) && callback) callback(data);
+    return std::nullopt;
+  }));
+}
 
 }  // namespace VelmarSDK

@@ -3,11 +3,14 @@
 // SDKInterface, keeps the last login result and holds the scripts' callbacks.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bridges/sdk_interface.h"
+#include "bridges/sdk_pay.h"
 #include "bridges/sdk_types.h"
 
 namespace VelmarSDK {
@@ -46,6 +49,21 @@ class SDKWrapper {
   OptText GetUUID();
   // The free space as decimal text; "-1" when it cannot be read.
   std::string GetFreeDiskSpace();
+
+  // Asks the order server for an order: a routine on the root object posts the signed form and
+  // calls `callback` with `data` (its orderID and extension filled in) once the server accepts
+  // it. Every failure is only logged. Returns at once.
+  using OrderCallback = std::function<void(const std::shared_ptr<SDKPayParams>&)>;
+  void ReqOrder(const std::string& url, const std::string& appkey, std::shared_ptr<SDKPayParams> data,
+                OrderCallback callback);
+  std::string UrlEncodeForJava(const std::string& text) const { return VelmarSDK::UrlEncodeForJava(text); }
+  std::optional<std::string> generateSign(const OptText& userID, const SDKPayParams& data, const std::string& appkey) const {
+    return GenerateOrderSign(userID, data, appkey);
+  }
+  // The whole order fetch may take this long before it is given up as an error.
+  static inline int OrderTimeoutSeconds = 60;
+  // An extra authority (PEM file) the order fetch trusts besides the system's; empty for none.
+  static inline std::string OrderTrustFile;
 
   // Script callbacks; an empty one is skipped.
   SDKGetCodeHandler OnAuthGetCodeSuccess, OnAuthGetCodeError;

@@ -166,6 +166,7 @@ void DelegateFactory::Init() {
   ForEachCoreDelegate([](auto sig, const char* name) {
     Table::Register<typename decltype(sig)::type>(std::string(kCoreModule) + "." + name);
   });
+  bridges::RegisterSdkDelegateTypes();
 }
 
 void RegisterAll(engine::lua::LuaVm& vm) {

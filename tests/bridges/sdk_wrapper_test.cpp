@@ -115,6 +115,19 @@ TEST_F(SdkTest, RelayedTextsKeepTheirSecretsOutOfTheLog) {
   for (const char* secret : {"auth-code-9f3", "pay-sign-77", "pt-5"}) EXPECT_FALSE(rt.log().Contains(secret)) << secret;
 }
 
+TEST_F(SdkTest, AReceiverAlreadyInTheSceneHandlesEachMessageOnce) {
+  engine::SceneObject* holder = engine::SceneObject::Create("(sdk_callback)");
+  SDKCallback* placed = holder->AddComponent<SDKCallback>();
+  auto& sdk = SDKWrapper::Instance();
+  sdk.Init();
+  EXPECT_EQ(&SDKCallback::Instance(), placed);
+  int pays = 0;
+  sdk.OnPayFailedEvt = [&](const std::string&) { ++pays; };
+  Deliver("OnPayFailed", "e1");
+  EXPECT_EQ(pays, 1);
+  EXPECT_EQ(rt.log().Count(engine::LogLevel::Info), 1u);
+}
+
 TEST(SdkLoginResult, Reading) {
   struct Case {
     const char* json;
