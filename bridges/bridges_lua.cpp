@@ -96,12 +96,14 @@ void RegisterVelmarSDKLua(engine::lua::Registry& r) {
   }  // the class is complete before the next one is declared
 
   DeclarePayParams(r);
-  engine::lua::DelegateCtor<void(std::string)>(r, "SDKGetCodeHandler");
+  // The text and no-argument forms share their signatures with the general constructors, whose
+  // names those delegate types keep.
+  engine::lua::DelegateCtor<void(std::string)>(r, "SDKGetCodeHandler", false);
   engine::lua::DelegateCtor<void(VelmarSDK::SDKLoginResultPtr)>(r, "SDKAuthSucHandler");
-  engine::lua::DelegateCtor<void()>(r, "SDKLogoutHandler");
-  engine::lua::DelegateCtor<void(VelmarSDK::SDKLoginResultPtr)>(r, "SDKSwitchLoginHandler");
-  engine::lua::DelegateCtor<void(std::string)>(r, "SDKShare");
-  engine::lua::DelegateCtor<void(std::string)>(r, "SDKPay");
+  engine::lua::DelegateCtor<void()>(r, "SDKLogoutHandler", false);
+  engine::lua::DelegateCtor<void(VelmarSDK::SDKLoginResultPtr)>(r, "SDKSwitchLoginHandler", false);
+  engine::lua::DelegateCtor<void(std::string)>(r, "SDKShare", false);
+  engine::lua::DelegateCtor<void(std::string)>(r, "SDKPay", false);
 
   auto wrapper = r.Class<SDKWrapper>("SDKWrapper");
   const std::pair<const char*, VelmarSDK::SDKGetCodeHandler SDKWrapper::*> textCallbacks[] = {

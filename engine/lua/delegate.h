@@ -253,11 +253,12 @@ const meta::TypeInfo* Traits<Delegate<S>>::Type() {
   return DeclareDelegateType(typeid(D), DelegateFactory::NameOf<S>());
 }
 
-// Module constructor: `Name(fn [, self])` -> delegate made through the delegate table.
+// Module constructor: `Name(fn [, self])` -> delegate made through the delegate table. A second
+// constructor of a signature that already has its name passes nameTheType false.
 template <class S>
-void DelegateCtor(Registry& r, const std::string& name) {
+void DelegateCtor(Registry& r, const std::string& name, bool nameTheType = true) {
   const std::string full = r.ModulePath().empty() ? name : r.ModulePath() + "." + name;
-  DeclareDelegateType(typeid(Delegate<S>), full);
+  if (nameTheType) DeclareDelegateType(typeid(Delegate<S>), full);
   r.ManualFunctionAt(name, [](ManualCall& c) {
     lua_State* L = c.L;
     if (lua_type(L, 1) != LUA_TFUNCTION && !lua_isnoneornil(L, 1)) throw ArgError(1, "function expected");
