@@ -195,6 +195,7 @@ struct WebDriver::Transfer {
     r.code_ = code;
     t->Announce();
     r.downloaded_ += static_cast<int64_t>(len);
+    if (r.onProgress && r.code_ < 400) r.onProgress(r.downloaded_, r.expected_);
     if (r.handler == HandlerKind::Script) {
       if (r.code_ >= 400) return len;  // an error page never reaches the caller's handler
       if (r.script.receiveData &&
@@ -243,6 +244,11 @@ void WebDriver::Send(const std::shared_ptr<HttpRequest>& request) {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   if (r.timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds) * 1000L);
+  if (r.connectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeoutMs));
+  if (r.stallTimeoutSeconds > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.stallTimeoutSeconds));
+  }
   ApplyTlsSettings(h, t->caFile);
   if (r.method == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -279,6 +285,7 @@ void WebDriver::Cancel(HttpRequest* request) {
     request->done_ = true;
     request->result_ = HttpRequest::Result::ConnectionError;
     request->error_ = "Request aborted";
+    request->failure_ = HttpRequest::Failure::Aborted;
     request->driver_ = nullptr;
     return;
   }
@@ -296,6 +303,12 @@ void WebDriver::Finish(Transfer& t, int rc) {
   } else if (rc != CURLE_OK) {
     r.result_ = HttpRequest::Result::ConnectionError;
     r.error_ = t.errbuf[0] ? t.errbuf : curl_easy_strerror(static_cast<CURLcode>(rc));
+    curl_off_t connected = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+      r.failure_ = connected > 0 ? HttpRequest::Failure::Timeout : HttpRequest::Failure::ConnectTimeout;
+    else
+      r.failure_ = HttpRequest::Failure::Other;
   } else if (code >= 400) {
     r.result_ = HttpRequest::Result::ProtocolError;
     r.error_ = "HTTP/1.1 " + std::to_string(code) + (r.reason_.empty() ? "" : " " + r.reason_);

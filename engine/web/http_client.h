@@ -72,7 +72,17 @@ class HttpRequest {
   std::string url;
   std::string method;
   int timeoutSeconds = 0;  // whole seconds; 0 means none
+  int connectTimeoutMs = 0;  // 0: the library's default
+  // Ends a transfer that receives nothing for this long once connected (0: no limit); unlike
+  // timeoutSeconds it never cuts a long download that keeps moving.
+  int stallTimeoutSeconds = 0;
   bool chunkedTransfer = true;
+  // Called on the pumping thread after each received block: bytes so far, expected (-1 unknown).
+  std::function<void(int64_t received, int64_t expected)> onProgress;
+
+  // Why a transfer ended without a reply: set with Result::ConnectionError.
+  enum class Failure { None, ConnectTimeout, Timeout, Aborted, Other };
+  Failure failure() const { return failure_; }
 
   void SetRequestHeader(const std::string& name, const std::string& value) { requestHeaders_.Set(name, value); }
   std::string GetRequestHeader(const std::string& name) const;
@@ -119,6 +129,7 @@ class HttpRequest {
   bool sent_ = false;
   bool announced_ = false;
   bool aborted_ = false;
+  Failure failure_ = Failure::None;
   Result result_ = Result::InProgress;
   long code_ = 0;
   std::string reason_;

@@ -1,0 +1,63 @@
+#pragma once
+// The scripts' second kind of request, sent as soon as it is made: explicit "Host" headers,
+// raw-byte posts, streamed downloads that resume from an offset and hand each fragment to a
+// listener. When it ends, its state becomes one fixed error text. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/web/http_client.h"
+
+namespace net::web {
+
+class WWWRequest {
+ public:
+  using Bytes = std::vector<uint8_t>;
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  using Progress = std::function<void(float, int32_t, int32_t)>;
+  using Fragment = std::function<void(const Bytes&)>;
+  static constexpr int kFragmentSize = 51200;
+
+  // The general form; `resumeOffset` <= 0 means none.
+  WWWRequest(engine::web::WebDriver& d, const std::string& url, int connectTimeoutSeconds = 30,
+             const Headers& headers = {}, std::optional<Bytes> body = std::nullopt, std::string method = "GET",
+             Progress progress = nullptr, Fragment fragment = nullptr, int64_t resumeOffset = 0);
+  ~WWWRequest() { Dispose(); }
+
+  // GET (or a POST of `body`) with a connect time-out of 10 s and "Host" when `host` is not empty.
+  static std::shared_ptr<WWWRequest> WWWSafe(engine::web::WebDriver& d, const std::string& url,
+                                             const std::string& host = {}, Headers headers = {},
+                                             std::optional<Bytes> body = std::nullopt);
+  static std::shared_ptr<WWWRequest> Download(engine::web::WebDriver& d, const std::string& url, Progress progress,
+                                              Fragment fragment, int64_t resumeOffset, const std::string& host = {});
+
+  bool isDone() const;
+  std::optional<std::string> error() const;
+  int32_t statusCode() const;
+  std::optional<std::string> text() const;
+  std::optional<Bytes> bytes() const;
+  const std::string& url() const { return url_; }
+  float progress() const { return progress_; }
+  int64_t downloaded() const { return downloaded_; }
+  int64_t downloadLength() const { return downloadLength_; }
+  void Dispose();
+
+ private:
+  void OnEnd();
+  void Flush(bool all);
+  std::string url_;
+  std::shared_ptr<engine::web::HttpRequest> request_;
+  int64_t downloaded_ = 0, downloadLength_ = 0, offset_ = 0;
+  float progress_ = 0;
+  std::string error_;
+  Progress progressCb_;
+  Fragment fragmentCb_;
+  Bytes pending_;
+};
+
+}  // namespace net::web
