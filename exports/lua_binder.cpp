@@ -38,6 +38,8 @@
 #include "framework/behaviour/behaviour_lua.h"
 #include "framework/util_scene/util_scene_lua.h"
 #include "presentation/presentation_lua.h"
+#include "presentation/effects/effects_lua.h"
+#include "engine/anim/lua/animator_lua.h"
 
 namespace exports {
 
@@ -84,6 +86,7 @@ void LuaBinder::Register(Registry& r) {
     presentation::RegisterGradientColorLua(m);  // GradientColor and its modes
     presentation::RegisterGradientAndOutlineControlLua(m);
     presentation::RegisterScrollViewListenerLua(m);
+    presentation::RegisterAnimatorManagerLua(m);  // AnimatorManager
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);
@@ -103,6 +106,7 @@ void LuaBinder::Register(Registry& r) {
     engine::pool::RegisterSpawnPoolLua(m);          // the pooling library's pool component
     core::RegisterAsyncOperationLua(m);
     engine::RegisterAudioSourceLua(m);
+    engine::anim_lua::RegisterAnimatorLua(m);      // Animator
     engine::ui_lua::RegisterUiEngineLua(m);         // camera, rect transform, canvas, canvas group
     m.Module("UI", [](Registry& u) { engine::ui_lua::RegisterUiLua(u); });
     m.Module("EventSystems", [](Registry& e) { engine::ui_lua::RegisterEventSystemLua(e); });
@@ -192,6 +196,7 @@ void Install() {
     types.Module("Skelvarn", [](Registry& m) { framework::RegisterNotiDataLua(m); });
     framework::DeclareSceneComponentTypes(types);  // Delay, ss
     presentation::RegisterPresentationSceneTypes(types);
+    presentation::RegisterEffectSceneTypes(types);
   }
   engine::lua::SetExportHook(&RegisterAll);
 }

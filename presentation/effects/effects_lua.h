@@ -1,0 +1,14 @@
+#pragma once
+// Script-facing declarations of the effect players, into the registry's current module.
+
+namespace engine::lua {
+class Registry;
+}
+
+namespace presentation {
+
+void RegisterAnimatorManagerLua(engine::lua::Registry& r);
+// The scene components of the effects (no script members).
+void RegisterEffectSceneTypes(engine::lua::Registry& r);
+
+}  // namespace presentation
