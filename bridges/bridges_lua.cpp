@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "bridges/native.h"
+#include "bridges/open_camera_or_album.h"
 #include "bridges/sdk_wrapper.h"
+#include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/delegate.h"
 #include "engine/meta/value.h"
@@ -75,6 +77,7 @@ void RegisterSdkDelegateTypes() {
   if (!Table::Find(typeid(void()))) Table::Register<void()>("VelmarSDK.SDKLogoutHandler");
   Table::Register<void(VelmarSDK::SDKLoginResultPtr)>("VelmarSDK.SDKAuthSucHandler");
   Table::Register<void(std::shared_ptr<SDKPayParams>)>("Action_VelmarSDK_SDKPayParams");
+  Table::Register<void(engine::lua::LuaBytes)>("OpenCameraOrAlbum.GetFilePathDelegate");
 }
 
 void RegisterVelmarSDKLua(engine::lua::Registry& r) {
@@ -155,6 +158,24 @@ void RegisterVelmarSDKLua(engine::lua::Registry& r) {
 
 void RegisterNativeLua(engine::lua::Registry& r) {
   r.Class<Native>("Native").Ctor<>().Method("Init", Static([] { Native::Init(); }));
+}
+
+void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r) {
+  using O = OpenCameraOrAlbum;
+  r.Class<O>("OpenCameraOrAlbum")
+      .Base<engine::Component>()
+      .With(engine::core_lua::AsComponent<O>())
+      .Method("SetCameraBtn", [](O& o, engine::Object* btn) { o.SetCameraBtn(btn); })
+      .Method("SetAlbumBtn", [](O& o, engine::Object* btn) { o.SetAlbumBtn(btn); })
+      .Method("BindBtnAction", &O::BindBtnAction)
+      .Method("AddMessageReceived", Static([] { O::AddMessageReceived(); }))
+      .Method("KillEvent", &O::KillEvent)
+      .Field("OnGetFilePath", &O::OnGetFilePath)
+      .Field("OnCloseCameraControl", &O::OnCloseCameraControl);
+  r.Module("OpenCameraOrAlbum", [](engine::lua::Registry& m) {
+    engine::lua::DelegateCtor<void(engine::lua::LuaBytes)>(m, "GetFilePathDelegate");
+    engine::lua::DelegateCtor<void()>(m, "CloseCamereaControl", false);
+  });
 }
 
 void RegisterUtilBridgeLua(engine::lua::Registry& r) {

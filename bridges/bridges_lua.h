@@ -13,6 +13,8 @@ void RegisterVelmarSDKLua(engine::lua::Registry& r);
 void RegisterSdkDelegateTypes();
 // Root: Native.
 void RegisterNativeLua(engine::lua::Registry& r);
+// Root: OpenCameraOrAlbum and its module of handler constructors.
+void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r);
 // Skelvarn.Util: the quit, clipboard and permission forwarders (reopens Util).
 void RegisterUtilBridgeLua(engine::lua::Registry& r);
 

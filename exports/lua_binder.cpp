@@ -73,6 +73,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterBaseLua(m);
     framework::RegisterManagerLua(m);
     bridges::RegisterNativeLua(m);             // Native
+    bridges::RegisterOpenCameraOrAlbumLua(m);  // OpenCameraOrAlbum
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
     net::web::RegisterWebLua(m);               // WebRequest, WebHttp, WebForm, WebPartial
     framework::RegisterSkinLua(m);             // SkinBehaviour, SkinManager

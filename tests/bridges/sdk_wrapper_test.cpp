@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "engine/core/behaviour.h"
 #include "bridges/native.h"
 #include "bridges/sdk_callback.h"
@@ -126,6 +128,50 @@ TEST_F(SdkTest, AReceiverAlreadyInTheSceneHandlesEachMessageOnce) {
   Deliver("OnPayFailed", "e1");
   EXPECT_EQ(pays, 1);
   EXPECT_EQ(rt.log().Count(engine::LogLevel::Info), 1u);
+}
+
+TEST_F(SdkTest, NoMarkerSecretReachesTheLogOnAnyPath) {
+  auto& sdk = SDKWrapper::Instance();
+  sdk.Init();
+  sdk.OnAuthSuccess = [](const SDKLoginResultPtr&) {};
+  // Answers that carry secrets, then the same calls failing.
+  AndroidSide::Get().ApplySettings(nlohmann::json::parse(
+      R"({"GetAndroidPhone": "SECRET-phone-1", "RerOrarInit": "{\"key\":\"SECRET-ak-2\"}", "GetLink": "SECRET-link-3"})"));
+  const std::string json = R"({"key":"SECRET-ak-4","token":"SECRET-tok-5"})";
+  const std::function<void()> calls[] = {
+      [&] { sdk.loginCustom(std::string("SECRET-custom-6")); },
+      [&] { sdk.CloudClinkStart(std::string("SECRET-clink-7")); },
+      [&] { sdk.CloudClinkUserStart(std::string("SECRET-clink-8"), std::string("u")); },
+      [&] { sdk.RerOrarInit(json); },
+      [&] { sdk.GetLink(json); },
+      [&] { sdk.GetAndroidPhone(); },
+      [&] { sdk.WeChatShare(json, {1, 2}); },
+  };
+  for (const auto& call : calls) call();
+  nlohmann::json throwing;
+  for (const char* m : {"loginCustom", "CloudClinkStart", "CloudClinkUserStart", "RerOrarInit", "GetLink",
+                        "GetAndroidPhone", "WeChatShare"})
+    throwing[m] = {{"throw", "failed"}};
+  AndroidSide::Get().ApplySettings(throwing);
+  for (const auto& call : calls) {
+    try {
+      call();
+    } catch (const AndroidException&) {
+    }
+  }
+  const std::pair<const char*, const char*> messages[] = {
+      {"OnAuthSuc", R"({"userID":"1","token":"SECRET-tok-9"})"},
+      {"OnAuthSuc", R"({"token":"SECRET-tok-10", broken)"},
+      {"OnAuthGetCode", "SECRET-code-11"},
+      {"OnAuthGetCodeErr", R"({"code":"SECRET-code-12"})"},
+      {"OnLoginSuccessed", R"({"token":"SECRET-tok-13"})"},
+      {"OnPaySuccessed", R"({"sign":"SECRET-sign-14"})"},
+      {"OnSDKCallback", R"({"accessKey":"SECRET-ak-15"})"},
+      {"OnInitFailed", R"({"secret":"SECRET-16"})"},
+  };
+  for (const auto& m : messages) Deliver(m.first, m.second);
+  EXPECT_FALSE(rt.log().Contains("ignored"));  // every answer above was taken
+  for (const auto& r : rt.log().records()) EXPECT_EQ(r.message.find("SECRET"), std::string::npos) << r.message;
 }
 
 TEST(SdkLoginResult, Reading) {
