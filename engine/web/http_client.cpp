@@ -213,6 +213,8 @@ struct WebDriver::Transfer {
 WebDriver::WebDriver() {
   GlobalInit();
   multi_ = curl_multi_init();
+  // A few kept-alive connections per server, as a browser keeps; more requests queue for them.
+  curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
 }
 
 WebDriver::~WebDriver() {
