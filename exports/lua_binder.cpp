@@ -88,6 +88,7 @@ void LuaBinder::Register(Registry& r) {
     presentation::RegisterGradientAndOutlineControlLua(m);
     presentation::RegisterScrollViewListenerLua(m);
     presentation::RegisterAnimatorManagerLua(m);  // AnimatorManager
+    presentation::RegisterDistortionModelLua(m);  // DistortionModel, MoveType
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);

@@ -1,5 +1,7 @@
 #include "engine/render/renderer.h"
 
+#include <algorithm>
+
 namespace engine {
 
 res::Material* Renderer::material() {
@@ -9,6 +11,36 @@ res::Material* Renderer::material() {
       own_->shader = shared->shader;
       own_->data = shared->data;
       own_->set_name(shared->name() + " (Instance)");
+    }
+  }
+  return own_.get();
+}
+
+Vector3 Mesh::boundsMin() const {
+  if (vertices.empty()) return {};
+  Vector3 lo = vertices[0];
+  for (const Vector3& v : vertices) lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+  return lo;
+}
+
+Vector3 Mesh::boundsSize() const {
+  if (vertices.empty()) return {};
+  Vector3 lo = vertices[0], hi = vertices[0];
+  for (const Vector3& v : vertices) {
+    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+  }
+  return hi - lo;
+}
+
+Mesh* MeshFilter::mesh() {
+  if (!own_) {
+    own_ = std::make_unique<Mesh>();
+    if (Mesh* shared = sharedMesh.get()) {
+      own_->vertices = shared->vertices;
+      own_->triangles = shared->triangles;
+      own_->uv = shared->uv;
+      own_->set_name(shared->name() + " Instance");
     }
   }
   return own_.get();

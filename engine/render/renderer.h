@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 #include "engine/res/assets.h"
 
@@ -32,11 +33,30 @@ class SkinnedMeshRenderer : public Renderer {
   std::unique_ptr<Component> Clone() const override;
 };
 
-// A small mesh: vertex positions and triangle indices.
+// A small mesh: vertex positions, triangle indices and texture coordinates.
 class Mesh final : public Object {
  public:
   std::vector<Vector3> vertices;
   std::vector<int> triangles;
+  std::vector<Vector2> uv;
+  void Clear() {
+    vertices.clear();
+    triangles.clear();
+    uv.clear();
+  }
+  // The axis-aligned box of the vertices: its minimum and size (zero for no vertices).
+  Vector3 boundsMin() const;
+  Vector3 boundsSize() const;
+};
+
+// Holds the mesh of an object; `mesh()` gives the object its own copy on first access.
+class MeshFilter : public Component {
+ public:
+  Ref<Mesh> sharedMesh;
+  Mesh* mesh();
+
+ private:
+  std::unique_ptr<Mesh> own_;
 };
 
 }  // namespace engine

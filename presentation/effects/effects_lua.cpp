@@ -3,6 +3,7 @@
 #include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
 #include "presentation/effects/animator_manager.h"
+#include "presentation/effects/distortion_model.h"
 
 namespace presentation {
 
@@ -30,6 +31,32 @@ void RegisterAnimatorManagerLua(engine::lua::Registry& r) {
       .Method("PlayAnimator", &M::PlayAnimator)
       .Method("PlayAnimator_Complete", &M::PlayAnimator_Complete)
       .Method("StopAnimator", &M::StopAnimator);
+}
+
+void RegisterDistortionModelLua(engine::lua::Registry& r) {
+  using D = DistortionModel;
+  r.Enum<MoveType>("MoveType")
+      .Value("UpMove", MoveType::UpMove)
+      .Value("DownMove", MoveType::DownMove)
+      .Value("LeftMove", MoveType::LeftMove)
+      .Value("RightMove", MoveType::RightMove)
+      .Value("LeftUpMove", MoveType::LeftUpMove)
+      .Value("LeftDownMove", MoveType::LeftDownMove)
+      .Value("RightUpMove", MoveType::RightUpMove)
+      .Value("RightDownMove", MoveType::RightDownMove);
+  r.Class<D>("DistortionModel")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<D>())
+      .Method("SetMaterialBackTexture", &D::SetMaterialBackTexture)
+      .Method("SetMaterialFrontTexture", &D::SetMaterialFrontTexture)
+      .Field("SelectMoveType", &D::SelectMoveType)
+      .Field("V", &D::V)
+      .Field("H", &D::H)
+      .Field("UnitLength", &D::UnitLength)
+      .Field("AddRange", &D::AddRange)
+      .Field("AddMaxRange", &D::AddMaxRange)
+      .Field("RollingOverHeight", &D::RollingOverHeight)
+      .Field("MaxRollingOverHeight", &D::MaxRollingOverHeight);
 }
 
 void RegisterEffectSceneTypes(engine::lua::Registry& r) {

@@ -8,6 +8,7 @@ class Registry;
 namespace presentation {
 
 void RegisterAnimatorManagerLua(engine::lua::Registry& r);
+void RegisterDistortionModelLua(engine::lua::Registry& r);  // with MoveType
 // The scene components of the effects (no script members).
 void RegisterEffectSceneTypes(engine::lua::Registry& r);
 
