@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -71,7 +72,7 @@ void BM_TweenFrame(benchmark::State& state) {
   state.counters["allocs_per_frame"] =
       static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_TweenFrame)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_TweenFrame)->Arg(1000)->Arg(10000)->Repetitions(5)->ReportAggregatesOnly(false);
 
 // The same eases and writes without the library: time, loop, ease, value.
 void BM_BareFrame(benchmark::State& state) {
@@ -110,7 +111,7 @@ void BM_BareFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(x.f.data());
   }
 }
-BENCHMARK(BM_BareFrame)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BareFrame)->Arg(1000)->Arg(10000)->Repetitions(5)->ReportAggregatesOnly(false);
 
 void BM_CreateKill(benchmark::State& state) {
   tw::Manager m;
@@ -142,10 +143,14 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
   std::map<std::string, double> allocs;
   void ReportRuns(const std::vector<Run>& runs) override {
+    // The best of the repetitions: the machine is shared, and the slow runs measure the others.
     for (const Run& r : runs) {
-      if (r.iterations <= 0) continue;
-      seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-      if (auto it = r.counters.find("allocs_per_frame"); it != r.counters.end()) allocs[r.benchmark_name()] = it->second;
+      if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+      const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+      auto [it, fresh] = seconds.emplace(name, t);
+      if (!fresh && t < it->second) it->second = t;
+      if (auto c = r.counters.find("allocs_per_frame"); c != r.counters.end()) allocs[name] = std::max(allocs[name], double(c->second));
     }
     ConsoleReporter::ReportRuns(runs);
   }

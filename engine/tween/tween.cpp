@@ -46,8 +46,8 @@ float Tween::EasedAt(float position, int loop) const {
   return Evaluate(ease_, t);
 }
 
-void Tween::Fire(Event e) {
-  if (!events_ || !(*events_)[static_cast<int>(e)]) return;
+void Tween::FireSet(Event e) {
+  if (!(*events_)[static_cast<int>(e)]) return;
   // A copy of the handle keeps the function alive should it replace itself.
   std::shared_ptr<Callback> cb = (*events_)[static_cast<int>(e)];
   if (cb && *cb) Guarded(*cb);
@@ -118,6 +118,7 @@ bool Tween::ResetToStart() {
 bool Sequence::Add(Tween* t, float at) {
   items_.push_back(Item{at, t, {}, false});
   length_ = std::max(length_, at + t->FullDuration());
+  duration_ = length_;
   last_insert_ = at;
   return true;
 }
@@ -341,6 +342,7 @@ bool TweenRef::AppendInterval(float seconds) {
   if (!t || !t->isSequence()) return false;
   auto* s = static_cast<Sequence*>(t);
   s->length_ += seconds > 0 ? seconds : 0;
+  s->duration_ = s->length_;
   return true;
 }
 
@@ -415,6 +417,7 @@ Tween* Manager::Resolve(uint32_t slot, uint32_t generation) const {
 }
 
 void Manager::Nest(Tween* child) {
+  stale_ = true;
   child->elapsed_ = 0;
   child->completed_loops_ = 0;
   child->complete_ = false;
@@ -422,7 +425,7 @@ void Manager::Nest(Tween* child) {
 }
 
 void Manager::Update(UpdateType phase, float dt, float unscaledDt) {
-  if (!released_.empty()) Compact();
+  if (!released_.empty() || stale_) Compact();
   Busy busy(this);
   const size_t n = active_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -480,6 +483,7 @@ void Manager::Flush() {
 }
 
 void Manager::Compact() {
+  stale_ = false;
   auto gone = [this](uint32_t slot) {
     Tween* t = slots_[slot].tween.get();
     if (t && !t->killed_ && !t->parent_) return false;

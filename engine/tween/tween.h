@@ -81,7 +81,8 @@ class Tween {
   virtual void ApplyAt(float position, int loop, float eased) = 0;
   // Back to the values before the first step (rewind, a sequence's next loop).
   virtual void ResetValues() { if (started_) ApplyAt(0, 0, EasedAt(0, 0)); }
-  virtual float LoopDuration() const { return duration_; }
+  // One loop: the duration, or a sequence's length (kept in duration_ too).
+  float LoopDuration() const { return duration_; }
   // True when the tween has a target and that target is gone.
   bool TargetGone() const { return has_target_ && !target_.alive(); }
   // The eased fraction of `position`, with yoyo loops run backwards.
@@ -93,7 +94,10 @@ class Tween {
   friend class TweenRef;
 
   void Goto(float elapsed);
-  void Fire(Event e);
+  void Fire(Event e) {
+    if (events_) FireSet(e);
+  }
+  void FireSet(Event e);
   // Back to the start values, delay included; false (and killed) when the target is gone.
   bool ResetToStart();
 
@@ -225,7 +229,6 @@ class Sequence : public Tween {
   // The sequence's own ease maps its time (linear unless set).
   void ApplyAt(float position, int loop, float eased) override;
   void ResetValues() override;
-  float LoopDuration() const override { return length_; }
 
  private:
   friend class Manager;
@@ -361,6 +364,7 @@ class Manager {
   std::vector<uint32_t> added_;  // created during an update: joined after it
   std::vector<Tween*> graveyard_;
   std::vector<uint32_t> released_;  // freed slots still listed in active_
+  bool stale_ = false;              // active_ lists tweens now nested in sequences
   int busy_ = 0;
   int alive_ = 0;
 };
