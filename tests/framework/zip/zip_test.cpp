@@ -63,9 +63,10 @@ struct ZipTest : ::testing::Test {
     zip_t* z = zip_open((dir / rel).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
     for (const auto& [name, data] : entries) {
-      char* copy = static_cast<char*>(malloc(data.size() + 1));
-      memcpy(copy, data.data(), data.size());
-      zip_source_t* s = zip_source_buffer(z, copy, data.size(), 1);
+      // libzip frees what it is given, except an empty buffer, which it never takes.
+      char* copy = data.empty() ? nullptr : static_cast<char*>(malloc(data.size()));
+      if (copy) memcpy(copy, data.data(), data.size());
+      zip_source_t* s = zip_source_buffer(z, copy, data.size(), copy ? 1 : 0);
       ASSERT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_RAW), 0) << name;
     }
     ASSERT_EQ(zip_close(z), 0);
