@@ -16,6 +16,7 @@
 #include "engine/lua/vm.h"
 #include "engine/pool/pool_lua.h"
 #include "engine/res/res_lua.h"
+#include "fish/field/fish_lua.h"
 #include "fish/field/fish_model_lua.h"
 #include "bridges/bridges_lua.h"
 #include "framework/core/core_lua.h"
@@ -68,6 +69,7 @@ void LuaBinder::Register(Registry& r) {
   r.Module("", [](Registry& m) {
     framework::RegisterPoolCtrlLua(m);         // PoolCtrl
     fish::RegisterFishModelLua(m);             // FishModel, FishModel2D
+    fish::RegisterFishLua(m);                  // FishAttr(2D), List_FishAttr(2D), FishManager(2D)
     engine::lua::RegisterLoggerLua(m);         // the layer's logger class
     framework::RegisterViewLua(m);             // View, Base, Manager
     framework::RegisterBaseLua(m);

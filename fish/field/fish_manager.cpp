@@ -8,6 +8,7 @@
 #include "fish/field/draw_line.h"
 #include "fish/field/fish_model.h"
 #include "fish/field/fish_movers.h"
+#include "fish/field/fish_out_local.h"
 #include "fish/fish_math.h"
 #include "fish/number_text.h"
 #include "fish/num_util.h"
@@ -273,7 +274,11 @@ void FishManagerT<V>::Awake() {
     auto* fish = dynamic_cast<Fish*>(&f);
     if (m && fish) m->removeFish(fish, 0);
   };
+  hooks.startLocalFishOut = [] {
+    if (auto* l = FishOutLocal::Instance.get()) l->StartFishOut();
+  };
   sceneObject()->AddComponent<FishModelT<V>>();
+  if constexpr (V::is3D) sceneObject()->AddComponent<FishOutLocal>();  // idle until isLocalFishOut is set
   FishList.Clear();
   FishDieList.clear();
   FishLinelist.clear();

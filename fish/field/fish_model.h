@@ -40,6 +40,8 @@ class FishModelT : public engine::Behaviour {
 
   std::shared_ptr<FishOutLine> fishlineMgr = std::make_shared<FishOutLine>();
   std::vector<onRoomFishOut> roomFishs;
+  // The scripts' own table of the records above, handed back as it was set.
+  engine::lua::LuaTableRef roomFishsTable;
   int32_t userId = 0;
   bool isChangeWave = false;
   engine::lua::LuaCallback LoadFishLineCallBack;

@@ -1,0 +1,139 @@
+// The fish classes driven from Lua on a 2D field: a room opened from a script id table, a hit
+// and its flash, death, a list filtered by a Lua predicate, room records from script tables,
+// and local waves played by the local fish-out.
+
+#include <gtest/gtest.h>
+
+#include "engine/lua/bind.h"
+#include "engine/lua/vm.h"
+#include "fish/field/fish_lua.h"
+#include "fish/field/fish_model_lua.h"
+#include "fish/field/fish_out_local.h"
+#include "tests/fish/field/manager_fixture.h"
+#include "tests/fish/log_capture.h"
+
+namespace fish {
+namespace {
+
+struct FishLua : test::Manager<Fish2D> {
+  engine::lua::LuaVm vm;
+
+  void SetUp() override {
+    test::Manager<Fish2D>::SetUp();
+    engine::lua::Registry r(&vm);
+    if (!engine::meta::TypeOf<engine::Component>()) r.Class<engine::Component>("Component");
+    if (!engine::meta::TypeOf<engine::Behaviour>()) r.Class<engine::Behaviour>("Behaviour").Base<engine::Component>();
+    RegisterFishModelLua(r);
+    RegisterFishLua(r);
+  }
+  void Run(const std::string& chunk) { ASSERT_NO_THROW(vm.DoString(chunk)) << chunk; }
+};
+
+TEST_F(FishLua, ScriptOpensARoomHitsKillsAndFilters) {
+  test::LogCapture log;
+  Run(R"(
+    m = FishManager2D.Instance
+    FishModel2D.Instance.roomTime = 0
+    m:MakerFishsFormLua(0, "c", 0, {{dwFishUniqueID = "1001", cbAlive = "1"}, {dwFishUniqueID = 1002, cbAlive = 0},
+                                   {dwFishUniqueID = 1003.0, cbAlive = 1}}, 10, 0, 501)
+  )");
+  rt.Step(4);
+  Run(R"(
+    assert(m.CurFishNum == 2, m.CurFishNum)
+    assert(m:getFishByFishId(1002) == nil)
+    fish = m.FishList[1]
+    assert(fish.fishId == 1001 and fish.fishType == "c" and fish.fishBlood == 10 and not fish.IsDie)
+    fish:TakeDamage(true)
+  )");
+  auto* fish = mgr->getFishByFishId(1001)->GetComponent<FishAttr2D>();
+  EXPECT_EQ(fish->hurtColor(), kHurtTint);
+  ASSERT_TRUE(rt.StepUntil([&] { return !fish->isTakeDamage(); }, 100));
+  EXPECT_EQ(fish->hurtColor(), (FishColor{255, 255, 255, 255}));
+  Run(R"(
+    local all = List_FishAttr2D.New()
+    for _, f in ipairs(m.FishList) do all:Add(f) end
+    assert(all.Count == 2)
+    local big = all:FindAll(function(f) return f.fishId > 1002 end)
+    assert(big.Count == 1 and big:get_Item(0).fishId == 1003)
+    assert(all:Exists(function(f) return f.fishId == 1001 end))
+    assert(all:FindIndex(function(f) return f.fishId == 1003 end) == 1)
+    all:Sort(function(a, b) return b.fishId - a.fishId end)
+    assert(all:get_Item(0).fishId == 1003)
+    assert(not pcall(function() all:get_Item(5) end))
+    local ok, err = pcall(function() fish:Die() end)
+    assert(not ok and tostring(err):find("FishAttr2D.Die"), tostring(err))
+    fish:Die(0)
+    assert(fish.IsDie and m.CurFishNum == 1 and m:getFishByFishId(1001) == nil)
+    ok, err = pcall(function() m:removeFish(nil) end)
+    assert(not ok)
+  )");
+  EXPECT_TRUE(fish->sceneObject()->activeSelf());  // the 2D death waits 1.5 s
+  EXPECT_TRUE(rt.StepUntil([&] { return !fish->sceneObject()->activeSelf(); }, 200));
+  // A bad id table: one line, nothing spawned.
+  const size_t before = log.lines.size();
+  Run(R"(m:MakerFishsFormLua(0, "c", 0, {{dwFishUniqueID = "x1", cbAlive = 1}}, 10, 0, 501))");
+  ASSERT_EQ(log.lines.size(), before + 1);
+  EXPECT_EQ(log.lines.back().second.rfind("Exception:", 0), 0u) << log.lines.back().second;
+  Run(R"(m:MakerFishsFormLua(0, "c", 0, {}, 10, 0, 999))");
+  EXPECT_EQ(log.lines.back().second, "鱼线配置文件错误，请重新进入房间");
+}
+
+TEST_F(FishLua, RoomRecordsFromScriptTables) {
+  Run(R"(
+    local model = FishModel2D.Instance
+    local recs = {
+      {fishTime = 2600, fishType = "e_0", fishBlood = 5, delayTime = 0, road = {roadID = 501},
+       fishIdList = {{fishId = 10, fishAlive = 1}}},
+      {fishTime = "1000", fishType = "c_1", fishBlood = 5, delayTime = 500, road = {roadID = 502},
+       fishIdList = {{fishId = 1, fishAlive = 1}, {fishId = 2, fishAlive = 1}},
+       itemInfos = {{fishIdx = 0, rewards = {{item_type = 3, item_num = "20"}}}}},
+    }
+    model.roomFishs = recs
+    assert(model.roomFishs == recs)
+    FishManager2D.Instance:initRoomFish()
+    assert(model.roomTime == 2600 and FishManager2D.Instance.CurFishNum == 2)
+    local ok = pcall(function() model.roomFishs = {{fishType = "c_0"}} end)
+    assert(not ok and model.roomFishs == recs)
+  )");
+  ASSERT_EQ(model->roomFishs.size(), 2u);
+  EXPECT_EQ(model->roomFishs[1].iteminfos(0).rewards(0).item_num(), "20");
+}
+
+TEST_F(FishLua, LocalFishOutPlaysTwoWaves) {
+  test::LogCapture log;
+  auto* local = engine::SceneObject::Create("local")->AddComponent<FishOutLocal>();
+  auto& table = *model->fishlineMgr;
+  // Wave 1: roads 12, 5, 9 in that order; wave 2: road 30.
+  table.InitFishLine(12, test::ShortRoad(0), "c0", "1", "2", "1", "1", "1", "0");
+  table.InitFishLine(5, test::ShortRoad(0), "c1", "1", "2", "1", "1", "1", "0");
+  table.InitFishLine(9, test::ShortRoad(0), "e0", "1", "1", "1", "1", "1", "0");
+  table.InitFishLine(30, test::ShortRoad(0), "c0", "1", "3", "1", "2", "1", "0");
+  rt.SetFixedFrameTime(0.02);
+  local->isLocalFishOut = true;
+  local->StartFishOut();
+  rt.Step(3);
+  std::vector<std::string> warnings;
+  for (auto& [l, s] : log.lines)
+    if (l == test::LogLevel::Warning && (s.rfind("本地出鱼", 0) == 0 || s.rfind("获取新的鱼线，波数", 0) == 0))
+      warnings.push_back(s);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"获取新的鱼线，波数：3", "本地出鱼，RoadID：12", "本地出鱼，RoadID：5",
+                                                "本地出鱼，RoadID：9"}));
+  // 300 s after the wave began: the rush, then the next wave's line on the following frame.
+  ASSERT_TRUE(rt.StepUntil([&] { return local->roadIds.size() == 1; }, 20000));
+  EXPECT_TRUE(mgr->FishLinelist.empty());
+  rt.Step();
+  EXPECT_TRUE(local->roadIds.empty());
+  EXPECT_EQ(mgr->FishLinelist.size(), 1u);
+  ASSERT_TRUE(rt.StepUntil([&] { return mgr->CurFishNum == 3; }, 500));
+  EXPECT_GT(model->roomTime(), 300000.0f);
+  // The last wave played: after its change local fish-out stops for good.
+  ASSERT_TRUE(rt.StepUntil([&] { return !local->curFishLineWave.has_value(); }, 20000));
+  EXPECT_GT(model->roomTime(), 600000.0f);
+  rt.Step(60);
+  EXPECT_TRUE(mgr->FishList.empty());
+  EXPECT_EQ(LiveFish(), 0);
+  EXPECT_EQ(LiveLines(), 0);
+}
+
+}  // namespace
+}  // namespace fish
