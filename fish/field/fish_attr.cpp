@@ -73,6 +73,7 @@ std::unique_ptr<engine::Component> FishAttr::Clone() const {
 }
 
 void FishAttr::RemapReferences(const engine::ReferenceMap& map) {
+  for (auto& b : AllBox) b = engine::Remap(map, b);
   fishBody = engine::Remap(map, fishBody);
   SkinmeshRenderer = engine::Remap(map, SkinmeshRenderer);
   for (auto& e : BossEff) e = engine::Remap(map, e);

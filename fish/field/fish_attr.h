@@ -61,6 +61,9 @@ class FishAttr2D : public FishAttrBase {
   void RecoverSwim() override;
   void PlayFishAnimation(const std::string& order) override { lastOrder = order; }
   std::unique_ptr<engine::Component> Clone() const override;
+  void RemapReferences(const engine::ReferenceMap& map) override {
+    for (auto& b : AllBox) b = engine::Remap(map, b);
+  }
 
   std::string lastOrder;
 

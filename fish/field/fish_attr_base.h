@@ -9,6 +9,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/math/vector3.h"
+#include "engine/physics/physics.h"
 #include "net/proto/ShopMessages.pb.h"
 
 namespace fish {
@@ -42,6 +43,7 @@ class FishAttrBase : public engine::Behaviour {
   engine::Vector3 TurnPostion{0, 0, 0};
   engine::Vector3 TurnRotaion{0, 0, 180};
   bool isUpFish = false;    // 2D: swims upright, never turned by the stepper
+  std::vector<engine::Ref<engine::physics::Collider>> AllBox;  // the hit boxes
 
   // fishTime + fishLineIndex × delayTime, the fish's start on the room clock.
   float startTime() const { return fishTime + float(fishLineIndex) * delayTime; }
@@ -51,7 +53,11 @@ class FishAttrBase : public engine::Behaviour {
   virtual void PlayFishAnimation(const std::string& name) {}
 
   // Hit boxes off and the speech bubble gone.
-  virtual void DesFishOtherObj() {}
+  virtual void DesFishOtherObj() { SetBoxes(false); }
+  void SetBoxes(bool on) {
+    for (auto& b : AllBox)
+      if (b) b->set_enabled(on);
+  }
   // Identity and hit state cleared for pool reuse; IsDie, CanTarget and ObjName stay.
   virtual void ResetFish();
   // Freezes the fish where it is, and resumes it.
@@ -76,6 +82,7 @@ class FishAttrBase : public engine::Behaviour {
     c.TurnPostion = TurnPostion;
     c.TurnRotaion = TurnRotaion;
     c.isUpFish = isUpFish;
+    c.AllBox = AllBox;
     c.set_enabled(enabled());
   }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
+#include "fish/field/fish_boxes.h"
 #include "fish/field/fish_list.h"
 #include "fish/field/fish_manager.h"
 
@@ -276,6 +277,22 @@ void RegisterFishLua(lua::Registry& r) {
   a2.Field("isUpFish", Own<FishAttr2D>(&FishAttrBase::isUpFish))
       .Method("TakeDamage", &FishAttr2D::TakeDamage)
       .Method("Die", &FishAttr2D::Die);
+  r.Class<BulletTrigger>("BulletTrigger")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<BulletTrigger>())
+      .Method("AddTriggerListener", [](BulletTrigger& b, const lua::LuaCallback& f) {
+        if (f) b.SetLuaCallback(f);
+      })
+      .Property("TriggerCallback", [](const BulletTrigger& b) { return b.luaCallback; },
+                [](BulletTrigger& b, const lua::LuaCallback& f) { b.SetLuaCallback(f); });
+  r.Class<FishBoxParent>("FishBoxParent")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<FishBoxParent>())
+      .Field("FishParent", &FishBoxParent::FishParent);
+  r.Class<FishBoxParent2D>("FishBoxParent2D")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<FishBoxParent2D>())
+      .Field("FishParent", &FishBoxParent2D::FishParent);
   RegisterList<FishAttr>(r, "List_FishAttr");
   RegisterList<FishAttr2D>(r, "List_FishAttr2D");
   RegisterManager<Fish3D>(r, "FishManager");

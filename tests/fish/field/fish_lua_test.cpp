@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/vm.h"
 #include "fish/field/fish_lua.h"
@@ -21,8 +22,10 @@ struct FishLua : test::Manager<Fish2D> {
   void SetUp() override {
     test::Manager<Fish2D>::SetUp();
     engine::lua::Registry r(&vm);
-    if (!engine::meta::TypeOf<engine::Component>()) r.Class<engine::Component>("Component");
-    if (!engine::meta::TypeOf<engine::Behaviour>()) r.Class<engine::Behaviour>("Behaviour").Base<engine::Component>();
+    engine::core_lua::RegisterObjectLua(r);
+    engine::core_lua::RegisterComponentLua(r);
+    engine::core_lua::RegisterBehaviourLua(r);
+    engine::core_lua::RegisterSceneObjectLua(r);
     RegisterFishModelLua(r);
     RegisterFishLua(r);
   }
@@ -76,6 +79,40 @@ TEST_F(FishLua, ScriptOpensARoomHitsKillsAndFilters) {
   EXPECT_EQ(log.lines.back().second.rfind("Exception:", 0), 0u) << log.lines.back().second;
   Run(R"(m:MakerFishsFormLua(0, "c", 0, {}, 10, 0, 999))");
   EXPECT_EQ(log.lines.back().second, "鱼线配置文件错误，请重新进入房间");
+}
+
+TEST_F(FishLua, BulletTriggerReportsWhatItTouched) {
+  struct Touch {
+    const char* tag;
+    int code;
+  };
+  for (const Touch& t : {Touch{"Fish", 3}, Touch{"BorderWidth", 2}, Touch{"BorderHigh", 1}, Touch{"Untagged", 0}}) {
+    SCOPED_TRACE(t.tag);
+    auto* bulletObj = engine::SceneObject::Create("bullet");
+    auto* col = bulletObj->AddComponent<engine::physics::Collider>();
+    col->isTrigger = true;
+    col->shape = engine::physics::ShapeKind::Sphere;
+    col->ShapeChanged();
+    auto* trigger = bulletObj->AddComponent<BulletTrigger>();
+    auto* other = engine::SceneObject::Create("other");
+    other->set_tag(t.tag);
+    other->transform()->set_position({0.5f, 0, 0});
+    other->AddComponent<engine::physics::Collider>();
+    vm.SetGlobal("bullet", engine::lua::Value(static_cast<engine::Object*>(trigger)));
+    Run(R"(
+      got = nil
+      bullet:AddTriggerListener(nil)
+      assert(bullet.TriggerCallback == nil)
+      bullet:AddTriggerListener(function(code, other) got = code; assert(other.name == "other") end)
+      assert(type(bullet.TriggerCallback) == "function")
+    )");
+    test::LogCapture log;
+    ASSERT_TRUE(rt.StepUntil([&] { return !vm.GetGlobal("got").is_nil(); }, 10))
+        << (log.lines.empty() ? std::string() : log.lines[0].second);
+    Run("assert(got == " + std::to_string(t.code) + ", tostring(got))");
+    engine::Object::DestroyImmediate(bulletObj);
+    engine::Object::DestroyImmediate(other);
+  }
 }
 
 TEST_F(FishLua, RoomRecordsFromScriptTables) {

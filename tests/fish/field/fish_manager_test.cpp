@@ -122,11 +122,17 @@ TYPED_TEST(Manager, BossRemovalDelayIn3DOnly) {
   m->MakerFishs(0, "e", 0, {Id(7)}, 1, 0, {501, this->model->fishlineMgr->getfishPoint(501)});
   this->rt.Step();
   auto* fish = m->getFishByFishId(7)->template GetComponent<FishOf<TypeParam>>();
+  // The clone's own hit box, switched on at creation.
+  ASSERT_EQ(fish->AllBox.size(), 1u);
+  EXPECT_TRUE(fish->AllBox[0]->enabled());
+  EXPECT_TRUE(fish->AllBox[0]->transform()->IsChildOf(fish->transform()));
   const int before = m->CurFishNum;
   m->removeFish(fish);
   EXPECT_EQ(m->CurFishNum, before - 1);
   EXPECT_TRUE(fish->IsDie);
   EXPECT_EQ(fish->fishType, "");
+  ASSERT_EQ(fish->AllBox.size(), 1u);
+  EXPECT_FALSE(fish->AllBox[0]->enabled());
   if constexpr (TypeParam::is3D) {
     EXPECT_TRUE(fish->sceneObject()->activeSelf());  // still shown for 1.5 s
     EXPECT_TRUE(this->rt.StepUntil([&] { return !fish->sceneObject()->activeSelf(); }, 200));

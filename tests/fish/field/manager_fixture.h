@@ -15,6 +15,7 @@
 #include "engine/pool/spawn_pool.h"
 #include "engine/render/renderer.h"
 #include "fish/field/draw_line.h"
+#include "fish/field/fish_boxes.h"
 #include "fish/field/fish_manager.h"
 #include "fish/field/fish_model.h"
 #include "fish/field/fish_movers.h"
@@ -84,7 +85,16 @@ struct Manager : ::testing::Test {
   SceneObject* FishTemplate(const std::string& name) {
     auto* o = SceneObject::Create(name);
     o->SetActive(false);
-    o->AddComponent<Fish>();
+    auto* fish = o->AddComponent<Fish>();
+    // One hit box, tagged as fish, leading back to the fish.
+    auto* box = SceneObject::Create("box");
+    box->set_tag("Fish");
+    box->transform()->SetParent(o->transform(), false);
+    auto* collider = box->AddComponent<engine::physics::Collider>();
+    collider->set_enabled(false);
+    fish->AllBox = {collider};
+    if constexpr (V::is3D) box->AddComponent<FishBoxParent>()->FishParent = fish;
+    else box->AddComponent<FishBoxParent2D>()->FishParent = fish;
     o->AddComponent<DrawLineMoveT<V>>();
     o->AddComponent<AutoMoveLineTimeT<V>>();
     if constexpr (V::is3D) {
