@@ -89,7 +89,8 @@ struct FilePeer {
 struct DownloadFileTest : ::testing::Test {
   fhtest::TempDir tmp{"fh_download_file"};
   FilePeer peer;  // outlives the driver, whose pooled connections it would otherwise wait for
-  engine::TestRuntime rt;
+  // Short frames: waiting for the peer on a busy machine never adds up to the 30 s watchdog.
+  engine::TestRuntime rt{1e-4};
   engine::web::WebDriver driver;
   std::vector<float> progress;
   std::vector<std::string> finished;
