@@ -54,6 +54,11 @@ struct RootDefaults {
 class Main : public engine::Behaviour {
  public:
   static inline Main* inst = nullptr;
+  // A root object that never woke (made on an inactive object) gets no OnDestroy: the static
+  // instance must still not outlive it.
+  ~Main() override {
+    if (inst == this) inst = nullptr;
+  }
 
   // Values set in the scene.
   uint8_t EncyptKEY = 0;

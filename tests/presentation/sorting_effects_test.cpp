@@ -353,6 +353,7 @@ TEST(UILayer, HandsTheInterfaceToTheRootObject) {
   UiFixture f;
   SceneObject* rootObject = SceneObject::Create("Main");
   rootObject->SetActive(false);
+  SceneObject::KeepAcrossLoads(rootObject);  // the root object outlives the scene loads below
   auto* main = rootObject->AddComponent<framework::Main>();
   framework::Main::inst = main;
   auto* cam = SceneObject::Create("UICamera")->AddComponent<engine::Camera>();

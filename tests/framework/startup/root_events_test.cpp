@@ -77,6 +77,7 @@ class RootEvents : public ::testing::Test {
            {{"KeyEvent.lua.bytes",
              "function OnEvent(name, a) ev = (ev or '') .. name .. (a and (':' .. a) or '') .. ';' end"}});
     gm = SceneObject::Create("GameManager");
+    SceneObject::KeepAcrossLoads(gm);  // the orientation cases load scenes under it
     AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua);
     lua = gm->GetComponent<LuaManager>();
     root = SceneObject::Create("Main");

@@ -135,9 +135,10 @@ TEST_F(DownloadFileTest, ResumesFromTheTempFileToAnExactTarget) {
     if (c.tempBytes) WriteFile(save + ".temp", peer.file.substr(0, c.tempBytes));
     progress.clear();
     finished.clear();
-    DownloadFile* d = Start(c.path, save);
-    engine::SceneObject* owner = d->sceneObject();
-    ASSERT_TRUE(StepUntil([&] { return !finished.empty() && d->listRequest.empty(); })) << c.path;
+    // The downloader ends its own object once its list is empty: watch both through handles.
+    engine::Ref<DownloadFile> d(Start(c.path, save));
+    engine::Ref<engine::SceneObject> owner(d->sceneObject());
+    ASSERT_TRUE(StepUntil([&] { return !finished.empty() && (!d || d->listRequest.empty()); })) << c.path;
     EXPECT_EQ(finished, std::vector<std::string>{""}) << c.path;
     EXPECT_EQ(peer.Ranges().back(), c.range) << c.path;
     EXPECT_TRUE(ReadFile(save) == peer.file) << c.path;
@@ -145,7 +146,7 @@ TEST_F(DownloadFileTest, ResumesFromTheTempFileToAnExactTarget) {
     ASSERT_FALSE(progress.empty());
     EXPECT_FLOAT_EQ(progress.back(), 1.0f) << c.path;
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << c.path;
-    EXPECT_TRUE(owner->IsDestroyed()) << c.path;
+    EXPECT_TRUE(!owner || owner->IsDestroyed()) << c.path;
     EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Info, "请求=已完成=，如果有错误是：  | 响应码是 "));
   }
 }
@@ -166,14 +167,14 @@ TEST_F(DownloadFileTest, ErrorRepliesNeverReachTheTempFile) {
 
 TEST_F(DownloadFileTest, TheWatchdogEndsAStalledTransferAndKeepsWhatArrived) {
   std::string save = Path("a.bin");
-  DownloadFile* d = Start("/stall", save);
+  engine::Ref<DownloadFile> d(Start("/stall", save));  // ends its own object once its list is empty
   ASSERT_TRUE(StepUntil([&] { return !progress.empty() && progress.back() == 0.4f; }));
   rt.StepTime(29.0);
   EXPECT_TRUE(finished.empty()) << finished.front();
   rt.StepTime(2.0);
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished.front().rfind("30秒超时：", 0), 0u) << finished.front();
-  EXPECT_TRUE(d->listRequest.empty());
+  EXPECT_TRUE(!d || d->listRequest.empty());
   EXPECT_TRUE(ReadFile(save + ".temp") == peer.file.substr(0, 2000));
   peer.release = true;
 
