@@ -6,27 +6,77 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bridges/qpwx.h"
 #include "engine/core/runtime.h"
+#include "engine/io/preference_store.h"
 #include "engine/io/log.h"
 #include "engine/render/screen_framebuffer.h"
 #include "framework/core/lua_helper.h"
 #include "framework/lua/lua_manager.h"
+#include "framework/util/crypto_prefs.h"
 #include "framework/util/util.h"
 #include "framework/util/util_log.h"
 
 namespace {
+const char kRefreshKey[] = "Refresh_Token";
+engine::Ref<QPWX> g_sender;
+}  // namespace
 
-// The dotted name call into the scripts; without a script state it is only logged.
-void CallScripts(const std::string& dotted) {
+void WeiXinUtl::CallScripts(const std::string& dotted, const engine::lua::ValueList& args) {
   auto* lua = dynamic_cast<framework::LuaManager*>(framework::LuaHelper::GetLuaManager());
   if (!lua) {
     engine::Log::Error(dotted + ": no script state");
     return;
   }
-  lua->CallFunction(dotted, {});
+  lua->CallFunction(dotted, args);
 }
 
-}  // namespace
+QPWX& WeiXinUtl::wechatObj() {
+  if (QPWX* q = g_sender.get()) return *q;
+  QPWX& q = QPWX::FindOrCreate();
+  g_sender = engine::Ref<QPWX>(&q);
+  return q;
+}
+
+void WeiXinUtl::Start() { wechatObj(); }
+
+std::string WeiXinUtl::StoredRefreshToken() {
+  if (framework::CryptoPrefs::HasKey(kRefreshKey)) return framework::CryptoPrefs::GetString(kRefreshKey);
+  auto& plain = framework::CryptoPrefs::Store();
+  if (!plain.HasKey(kRefreshKey)) return {};
+  // Left in the clear by an earlier installation: keep it enciphered from now on.
+  const std::string token = plain.GetString(kRefreshKey);
+  framework::CryptoPrefs::SetString(kRefreshKey, token);
+  plain.DeleteKey(kRefreshKey);
+  framework::CryptoPrefs::Save();
+  return token;
+}
+
+void WeiXinUtl::WeiXinLogin(int32_t type, bool isClearn, bool isReconn) {
+  _cbType = type;
+  _isReconn = isReconn;
+  const std::string token = StoredRefreshToken();  // read (and moved) even when not sent
+  wechatObj().Editor2Json("Login", "", "", "", "", "", isClearn ? std::string() : token);
+}
+
+void WeiXinUtl::WeiXinInvite(const std::string& title, const std::string& text, const std::string& url) {
+  wechatObj().Editor2Json("friend", "Web", url, title, text, "", "");
+}
+
+void WeiXinUtl::WeiXinInfoCallBack(const OptText& token, const OptText& refresh_token, const OptText& openid,
+                                   const OptText& unionid, const OptText& nickname, const OptText& headimgurl) {
+  if (refresh_token) {
+    framework::CryptoPrefs::SetString(kRefreshKey, *refresh_token);
+    framework::CryptoPrefs::Store().DeleteKey(kRefreshKey);  // no plain copy stays behind
+    framework::CryptoPrefs::Save();
+  }
+  framework::Util::Log("WeiXinUtl WeiXinInfoCallBack ");
+  auto v = [](const OptText& t) { return t ? engine::lua::Value(*t) : engine::lua::Value(); };
+  CallScripts("Game.OnWeiXinResponse", {engine::lua::Value(int64_t{_cbType}), v(token), v(refresh_token), v(openid),
+                                        v(unionid), v(nickname), v(headimgurl), engine::lua::Value(_isReconn)});
+}
+
+void WeiXinUtl::WeiXinProcessErr(const std::string& str) { CallScripts("Game.OnWeiXinProcessErr", {str}); }
 
 void WeiXinUtl::SaveCaptureScreen(const std::string& name) {
   picfilepath = framework::Util::DataPath() + name + ".jpg";

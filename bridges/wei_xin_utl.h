@@ -3,11 +3,15 @@
 // slot that the component's per-frame callback serves at the end of the frame.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/routine.h"
+#include "engine/meta/value.h"
+
+class QPWX;
 
 class WeiXinUtl : public engine::Behaviour {
  public:
@@ -21,6 +25,21 @@ class WeiXinUtl : public engine::Behaviour {
   static inline bool screenshot = false;
   static inline bool setToImg = false;
 
+  using OptText = std::optional<std::string>;
+
+  // The request sender: set at start, or found or made on first use.
+  static QPWX& wechatObj();
+
+  static void WeiXinLogin(int32_t type, bool isClearn, bool isReconn);
+  static void WeiXinInvite(const std::string& title, const std::string& text, const std::string& url);
+  static void WeiXinInfoCallBack(const OptText& token, const OptText& refresh_token, const OptText& openid,
+                                 const OptText& unionid, const OptText& nickname, const OptText& headimgurl);
+  static void WeiXinProcessErr(const std::string& str);
+  // The stored refresh token; one left as a plain preference moves into the enciphered store.
+  static std::string StoredRefreshToken();
+  // The dotted name call into the scripts; without a script state it is only logged.
+  static void CallScripts(const std::string& dotted, const engine::lua::ValueList& args = {});
+
   static void SaveCaptureScreen(const std::string& name);
   static void CaptureScreenSuccess();
 
@@ -28,6 +47,7 @@ class WeiXinUtl : public engine::Behaviour {
   static std::vector<uint8_t> EncodeScreenJpeg(int width, int height, int quality);
 
  protected:
+  void Start() override;
   void Update() override;
 
  private:

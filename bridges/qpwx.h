@@ -1,0 +1,31 @@
+#pragma once
+// The WeChat request sender and answer receiver, a component on the scene object "QPWX": it
+// hands request JSON to the host activity and keeps the login data the Android side sends back.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/behaviour.h"
+
+class QPWX : public engine::Behaviour {
+ public:
+  using OptText = std::optional<std::string>;
+
+  std::string QPJson;
+  OptText _token, _refresh_token, _openid, _unionid, _nickname, _headimgurl;
+
+  // The one on "QPWX", found or made (the made object survives scene loads).
+  static QPWX& FindOrCreate();
+
+  void Editor2Json(const std::string& Type, const std::string& Way, const std::string& Url, const std::string& Title,
+                   const std::string& Text, const std::string& Path, const std::string& ReToken);
+  void SendAndroidMesssage();
+
+  void gameToken(const std::string& json);
+  void gameRefresh(const std::string& json);
+  void gameInfo(const std::string& json);
+  void ResultAndType(const std::string& json);
+
+  bool ReceiveMessage(std::string_view method, const engine::MessageArg& arg) override;
+};
