@@ -116,6 +116,8 @@ void LuaBinder::Register(Registry& r) {
     m.Module("EventSystems", [](Registry& e) { engine::ui_lua::RegisterEventSystemLua(e); });
   });
   r.SetGroup(engine::meta::Group::app);
+  // The SDK facade.
+  r.Module("VelmarSDK", [](Registry& m) { bridges::RegisterVelmarSDKLua(m); });
   // Skelvarn.
   r.Module("Skelvarn", [](Registry& m) {
     framework::RegisterAppInfoCfgLua(m);
@@ -139,8 +141,6 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterLuaBehaviourLua(m);     // LuaBehaviour
     framework::DeclarePropertiesTypes(m);      // Properties, LineReader through Cs
   });
-  // The SDK facade.
-  r.Module("VelmarSDK", [](Registry& m) { bridges::RegisterVelmarSDKLua(m); });
   // The class library module: general callback constructors.
   r.Module(kCoreModule, [](Registry& m) {
     ForEachCoreDelegate([&](auto sig, const char* name) {

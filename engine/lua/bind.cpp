@@ -238,6 +238,7 @@ VmClass& CreateClass(lua_State* L, const meta::TypeInfo* t, const std::string& f
     VmClass& c = it->second;
     c.full_name = full_name;
     if (publish) {
+      impl.exported.push_back({ExportRecord::Kind::Class, full_name});
       lua_pushlstring(L, name.data(), name.size());
       lua_rawgeti(L, LUA_REGISTRYINDEX, c.class_ref);
       lua_rawset(L, -3);
@@ -289,6 +290,7 @@ VmClass& CreateClass(lua_State* L, const meta::TypeInfo* t, const std::string& f
   lua_pushvalue(L, cmt);
   lua_setmetatable(L, -2);
   if (publish) {
+    impl.exported.push_back({ExportRecord::Kind::Class, full_name});
     lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, -2);
     lua_rawset(L, -5);  // module table below the metatable and class table

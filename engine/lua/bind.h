@@ -388,6 +388,8 @@ class Registry : NoCopy {
     return *this;
   }
   void ManualFunctionAt(const std::string& name, ManualFunction f);
+  // Records `name` of the current module as a delegate constructor in the VM's export record.
+  void NoteDelegateCtor(const std::string& name);
 
   // A class opened on first `require` of `full_name` (or first push of its type).
   template <class T>

@@ -259,6 +259,7 @@ template <class S>
 void DelegateCtor(Registry& r, const std::string& name, bool nameTheType = true) {
   const std::string full = r.ModulePath().empty() ? name : r.ModulePath() + "." + name;
   if (nameTheType) DeclareDelegateType(typeid(Delegate<S>), full);
+  r.NoteDelegateCtor(name);
   r.ManualFunctionAt(name, [](ManualCall& c) {
     lua_State* L = c.L;
     if (lua_type(L, 1) != LUA_TFUNCTION && !lua_isnoneornil(L, 1)) throw ArgError(1, "function expected");

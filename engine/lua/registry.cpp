@@ -105,6 +105,12 @@ void Registry::ManualFunctionAt(const std::string& name, ManualFunction f) {
   impl.manuals.push_back(std::move(rec));
 }
 
+void Registry::NoteDelegateCtor(const std::string& name) {
+  if (!vm_ || !vm_->L()) return;
+  vm_->impl().exported.push_back(
+      {ExportRecord::Kind::Delegate, ModulePath().empty() ? name : ModulePath() + "." + name});
+}
+
 size_t Registry::manual_count() const { return vm_ ? vm_->impl().manual_count : 0; }
 
 void Registry::AddPreload(const std::string& full_name, std::type_index cpp,
@@ -121,6 +127,7 @@ void Registry::AddPreload(const std::string& full_name, std::type_index cpp,
   }
   VmImpl& impl = vm_->impl();
   impl.preloads[cpp] = full_name;
+  impl.exported.push_back({ExportRecord::Kind::Preload, full_name});
   auto rec = std::make_unique<ManualRec>();
   rec->name = full_name;
   rec->type = meta::Registry::Get().Find(cpp);

@@ -34,8 +34,17 @@ struct ManualRec {
   ManualForms forms;  // empty: the function checks its own arguments
 };
 
+// One entry per class, delegate constructor or preload a registration added, in order (the
+// export list can then be checked against its written form).
+struct ExportRecord {
+  enum class Kind { Class, Delegate, Preload };
+  Kind kind = Kind::Class;
+  std::string full_name;
+};
+
 struct VmImpl {
   std::unordered_map<const meta::TypeInfo*, VmClass> classes;
+  std::vector<ExportRecord> exported;
   std::vector<std::unique_ptr<LuaMethod>> methods;
   std::vector<std::unique_ptr<LuaMember>> members;
   std::vector<std::unique_ptr<ManualRec>> manuals;
