@@ -172,10 +172,11 @@ void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r) {
       .Method("KillEvent", &O::KillEvent)
       .Field("OnGetFilePath", &O::OnGetFilePath)
       .Field("OnCloseCameraControl", &O::OnCloseCameraControl);
-  r.Module("OpenCameraOrAlbum", [](engine::lua::Registry& m) {
-    engine::lua::DelegateCtor<void(engine::lua::LuaBytes)>(m, "GetFilePathDelegate");
-    engine::lua::DelegateCtor<void()>(m, "CloseCamereaControl", false);
-  });
+}
+
+void RegisterOpenCameraOrAlbumModuleLua(engine::lua::Registry& r) {
+  engine::lua::DelegateCtor<void(engine::lua::LuaBytes)>(r, "GetFilePathDelegate");
+  engine::lua::DelegateCtor<void()>(r, "CloseCamereaControl", false);
 }
 
 void RegisterUtilBridgeLua(engine::lua::Registry& r) {

@@ -13,8 +13,10 @@ void RegisterVelmarSDKLua(engine::lua::Registry& r);
 void RegisterSdkDelegateTypes();
 // Root: Native.
 void RegisterNativeLua(engine::lua::Registry& r);
-// Root: OpenCameraOrAlbum and its module of handler constructors.
+// Root: OpenCameraOrAlbum.
 void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r);
+// Inside the OpenCameraOrAlbum module (registered last of the modules): its handler constructors.
+void RegisterOpenCameraOrAlbumModuleLua(engine::lua::Registry& r);
 // Skelvarn.Util: the quit, clipboard and permission forwarders (reopens Util).
 void RegisterUtilBridgeLua(engine::lua::Registry& r);
 

@@ -149,6 +149,7 @@ void LuaBinder::Register(Registry& r) {
   });
   r.Module("Tamsyr", [](Registry& m) { presentation::RegisterTamsyrLua(m); });
   r.Module("SocketHelper", [](Registry& m) { net::RegisterSocketHelperModuleLua(m); });
+  r.Module("OpenCameraOrAlbum", [](Registry& m) { bridges::RegisterOpenCameraOrAlbumModuleLua(m); });
 }
 
 void LuaBinder::Bind(engine::lua::LuaVm& vm) {
