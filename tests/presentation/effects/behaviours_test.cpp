@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/scene_object.h"
 #include "engine/core/test_runtime.h"
 #include "engine/render/camera.h"
@@ -64,11 +66,16 @@ TEST(CameraShake, DistanceDampsTheShake) {
     auto* o = SceneObject::Create("shake");
     o->transform()->set_position(c.at);
     auto* s = o->AddComponent<CameraShake>();
-    rt.Step(10);
+    // The largest displacement and turn over the whole shake (its start point is random).
+    float moved = 0, turned = 0;
+    for (int f = 0; f < 20; ++f) {
+      rt.Step();
+      moved = std::max(moved, cam->transform()->position().magnitude());
+      turned = std::max(turned, engine::Quaternion::Angle(cam->transform()->rotation(), engine::Quaternion::identity()));
+    }
     EXPECT_FLOAT_EQ(s->distanceDamper, c.damper);
-    EXPECT_EQ((cam->transform()->position() - Vector3()).magnitude() > 1e-6f, c.moves) << c.at.z;
-    EXPECT_EQ(engine::Quaternion::Angle(cam->transform()->rotation(), engine::Quaternion::identity()) > 1e-3f, c.turns)
-        << c.at.z;
+    EXPECT_EQ(moved > 1e-6f, c.moves) << c.at.z;
+    EXPECT_EQ(turned > 1e-2f, c.turns) << c.at.z;
   }
 }
 
