@@ -4,6 +4,8 @@
 
 #include "bridges/native.h"
 #include "bridges/open_camera_or_album.h"
+#include "bridges/qpwx.h"
+#include "bridges/wei_xin_utl.h"
 #include "bridges/sdk_wrapper.h"
 #include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
@@ -177,6 +179,46 @@ void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r) {
 void RegisterOpenCameraOrAlbumModuleLua(engine::lua::Registry& r) {
   engine::lua::DelegateCtor<void(engine::lua::LuaBytes)>(r, "GetFilePathDelegate");
   engine::lua::DelegateCtor<void()>(r, "CloseCamereaControl", false);
+}
+
+void DeclareWeiXinTypes(engine::lua::Registry& r) {
+  engine::lua::Registry meta_only(nullptr);
+  meta_only.BeginModule(r.ModulePath());
+  meta_only.Class<GameTip>("GameTip")
+      .StaticProperty("WEIXIN_AUTH_BEGIN", [] { return GameTip::WEIXIN_AUTH_BEGIN; })
+      .StaticProperty("WEIXIN_AUTH_ALREADY", [] { return GameTip::WEIXIN_AUTH_ALREADY; })
+      .StaticProperty("WEIXIN_AUTH_SUCCESS", [] { return GameTip::WEIXIN_AUTH_SUCCESS; })
+      .StaticProperty("WEIXIN_AUTH_FAIL", [] { return GameTip::WEIXIN_AUTH_FAIL; })
+      .StaticProperty("WEIXIN_AUTH_INFO", [] { return GameTip::WEIXIN_AUTH_INFO; })
+      .StaticProperty("WEIXIN_USER_SUCCESS", [] { return GameTip::WEIXIN_USER_SUCCESS; })
+      .StaticProperty("WEIXIN_USER_FAIL", [] { return GameTip::WEIXIN_USER_FAIL; })
+      .StaticProperty("WEIXIN_USER_INFO", [] { return GameTip::WEIXIN_USER_INFO; })
+      .StaticProperty("WEIXIN_PROCESS_END", [] { return GameTip::WEIXIN_PROCESS_END; })
+      .StaticProperty("WEIXIN_CLIENT_INVALID", [] { return GameTip::WEIXIN_CLIENT_INVALID; })
+      .StaticProperty("WEIXIN_WAITING", [] { return GameTip::WEIXIN_WAITING; });
+  meta_only.Class<WeiXinUtl>("WeiXinUtl")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<WeiXinUtl>())
+      .StaticField("_cbType", &WeiXinUtl::_cbType)
+      .StaticField("_isReconn", &WeiXinUtl::_isReconn)
+      .StaticField("sType", &WeiXinUtl::sType)
+      .StaticField("picquality", &WeiXinUtl::picquality)
+      .StaticField("picfilepath", &WeiXinUtl::picfilepath)
+      .StaticField("title", &WeiXinUtl::title)
+      .StaticField("captureType", &WeiXinUtl::captureType)
+      .StaticField("screenshot", &WeiXinUtl::screenshot)
+      .StaticField("setToImg", &WeiXinUtl::setToImg)
+      .Method("WeiXinLogin", Static(&WeiXinUtl::WeiXinLogin))
+      .Method("WeiXinInvite", Static(&WeiXinUtl::WeiXinInvite))
+      .Method("WeiXinProcessErr", Static(&WeiXinUtl::WeiXinProcessErr))
+      .Method("SaveCaptureScreen", Static(&WeiXinUtl::SaveCaptureScreen))
+      .Method("CaptureScreenSuccess", Static(&WeiXinUtl::CaptureScreenSuccess));
+  meta_only.Class<QPWX>("QPWX")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<QPWX>())
+      .Field("QPJson", &QPWX::QPJson)
+      .Method("Editor2Json", &QPWX::Editor2Json)
+      .Method("SendAndroidMesssage", &QPWX::SendAndroidMesssage);
 }
 
 void RegisterUtilBridgeLua(engine::lua::Registry& r) {

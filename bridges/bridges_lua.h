@@ -17,6 +17,8 @@ void RegisterNativeLua(engine::lua::Registry& r);
 void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r);
 // Inside the OpenCameraOrAlbum module (registered last of the modules): its handler constructors.
 void RegisterOpenCameraOrAlbumModuleLua(engine::lua::Registry& r);
+// Classes scripts reach through Cs only: WeiXinUtl, QPWX, GameTip.
+void DeclareWeiXinTypes(engine::lua::Registry& r);
 // Skelvarn.Util: the quit, clipboard and permission forwarders (reopens Util).
 void RegisterUtilBridgeLua(engine::lua::Registry& r);
 

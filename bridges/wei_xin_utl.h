@@ -13,6 +13,21 @@
 
 class QPWX;
 
+// The bridge's tip texts.
+struct GameTip {
+  static inline const std::string WEIXIN_AUTH_BEGIN = "开始微信授权";
+  static inline const std::string WEIXIN_AUTH_ALREADY = "已经获取微信授权";
+  static inline const std::string WEIXIN_AUTH_SUCCESS = "微信授权成功";
+  static inline const std::string WEIXIN_AUTH_FAIL = "微信授权失败";
+  static inline const std::string WEIXIN_AUTH_INFO = "获取微信授权信息";
+  static inline const std::string WEIXIN_USER_SUCCESS = "获取用户信息成功";
+  static inline const std::string WEIXIN_USER_FAIL = "获取用户信息失败";
+  static inline const std::string WEIXIN_USER_INFO = "获取用户信息中";
+  static inline const std::string WEIXIN_PROCESS_END = "微信流程完毕";
+  static inline const std::string WEIXIN_CLIENT_INVALID = "未安装微信";
+  static inline const std::string WEIXIN_WAITING = "请稍后...";
+};
+
 class WeiXinUtl : public engine::Behaviour {
  public:
   static inline int32_t _cbType = 0;

@@ -76,6 +76,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterManagerLua(m);
     bridges::RegisterNativeLua(m);             // Native
     bridges::RegisterOpenCameraOrAlbumLua(m);  // OpenCameraOrAlbum
+    bridges::DeclareWeiXinTypes(m);            // WeiXinUtl, QPWX, GameTip through Cs
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
     net::web::RegisterWebLua(m);               // WebRequest, WebHttp, WebForm, WebPartial
     framework::RegisterSkinLua(m);             // SkinBehaviour, SkinManager

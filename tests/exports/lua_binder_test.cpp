@@ -186,6 +186,10 @@ TEST_F(ExportsTest, CsReachesTheRootObjectAndClassesOutsideTheList) {
       {"Cs.NotiData('ev', {'int', 3.7}).evParam", "3"},
       {"rawequal(Cs.Skelvarn_NotiData, Cs_Skelvarn_NotiData) and Cs.Skelvarn_NotiData('a', 1).evName", "a"},
       {"Cs.Main.inst.enabled", "true"},  // a member of its base
+      {"Cs.GameTip.WEIXIN_WAITING", "请稍后..."},
+      {"Cs.WeiXinUtl.picquality", "32"},
+      {"Cs.SDKPayParams().price", "0"},
+      {"Cs.SDKPayParams().productId", "nil"},
   };
   for (auto& c : cases) EXPECT_EQ(Eval(c.expr), c.want) << c.expr;
   vm.DoString("local m = Cs.Main.inst; m.Code = 'c2'; m.pingValue = {'int', 7.9}");
