@@ -92,6 +92,7 @@ void LuaBinder::Register(Registry& r) {
     presentation::RegisterScrollViewListenerLua(m);
     presentation::RegisterAnimatorManagerLua(m);  // AnimatorManager
     presentation::RegisterDistortionModelLua(m);  // DistortionModel, MoveType
+    presentation::RegisterChangeMaterialsLua(m);  // ChangeMaterials
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);

@@ -4,6 +4,7 @@
 #include "engine/lua/bind.h"
 #include "presentation/effects/animator_manager.h"
 #include "presentation/effects/distortion_model.h"
+#include "presentation/effects/material_effects.h"
 
 namespace presentation {
 
@@ -57,6 +58,14 @@ void RegisterDistortionModelLua(engine::lua::Registry& r) {
       .Field("AddMaxRange", &D::AddMaxRange)
       .Field("RollingOverHeight", &D::RollingOverHeight)
       .Field("MaxRollingOverHeight", &D::MaxRollingOverHeight);
+}
+
+void RegisterChangeMaterialsLua(engine::lua::Registry& r) {
+  r.Class<ChangeMaterials>("ChangeMaterials")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<ChangeMaterials>())
+      .Method("SetMaterial", &ChangeMaterials::SetMaterial)
+      .Field("Materials", &ChangeMaterials::Materials);
 }
 
 void RegisterEffectSceneTypes(engine::lua::Registry& r) {
