@@ -217,6 +217,10 @@ void RegisterManager(lua::Registry& r, const char* name) {
               [](M& m, const lua::LuaTableRef& data) { m.thisFishListFastMoveOut(ArrayPart(data)); })
       .Method("FishFastMoveOut", &M::FishFastMoveOut)
       .Method("ClearAllFishLine", &M::ClearAllFishLine)
+      .Method("getMaxFishAttr", &M::getMaxFishAttr)
+      .Method("getMaxFishAttrsRange", &M::getMaxFishAttrsRange)
+      .Method("getCanTalkFish", &M::getCanTalkFish)
+      .Method("getListFishInBlood", &M::getListFishInBlood)
       .Property("FishList", [](const M& m) {
         std::vector<F*> out;
         m.FishList.ForEach([&](int32_t, const engine::Ref<F>& f) { out.push_back(f.get()); });

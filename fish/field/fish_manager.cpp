@@ -687,6 +687,64 @@ void FishManagerT<V>::ClearAllFishLine() {
   FishLinelist.clear();
 }
 
+// ---------------------------------------------------------------- target queries
+
+template <class V>
+std::vector<typename FishManagerT<V>::Fish*> FishManagerT<V>::Candidates(bool needCanTarget) const {
+  std::vector<Fish*> out;
+  FishList.ForEach([&](int32_t, const Ref<Fish>& h) {
+    Fish* f = h.get();
+    if (!f || f->IsDie || (needCanTarget && !f->CanTarget)) return;
+    const Vector3 p = f->transform()->localPosition();
+    if (p.x >= -960 && p.x < 960 && p.y >= -540 && p.y < 540) out.push_back(f);
+  });
+  return out;
+}
+
+namespace {
+template <class F>
+void BloodOrder(std::vector<F*>& v) {
+  std::stable_sort(v.begin(), v.end(), [](const F* a, const F* b) { return a->fishBlood > b->fishBlood; });
+}
+}  // namespace
+
+template <class V>
+typename FishManagerT<V>::Fish* FishManagerT<V>::getMaxFishAttr() const {
+  auto c = Candidates(true);
+  if (c.empty()) return nullptr;
+  return *std::max_element(c.begin(), c.end(), [](const Fish* a, const Fish* b) { return a->fishBlood < b->fishBlood; });
+}
+
+template <class V>
+std::shared_ptr<typename FishManagerT<V>::List> FishManagerT<V>::getMaxFishAttrsRange() const {
+  auto c = Candidates(true);
+  if (c.empty()) return nullptr;
+  BloodOrder(c);
+  auto out = std::make_shared<List>();
+  out->items.assign(c.begin(), c.end());
+  return out;
+}
+
+template <class V>
+typename FishManagerT<V>::Fish* FishManagerT<V>::getCanTalkFish() const {
+  for (Fish* f : Candidates(true))
+    if (f->fishType.size() == 1 && f->fishType[0] >= 'c' && f->fishType[0] <= 'g') return f;
+  return nullptr;
+}
+
+template <class V>
+std::shared_ptr<typename FishManagerT<V>::List> FishManagerT<V>::getListFishInBlood(int32_t Blood_num,
+                                                                                    int32_t listCount) const {
+  if (FishList.empty() || listCount < 0) return nullptr;
+  auto c = Candidates(false);
+  c.erase(std::remove_if(c.begin(), c.end(), [&](const Fish* f) { return f->fishBlood > float(Blood_num); }), c.end());
+  if (c.size() < size_t(listCount)) return nullptr;
+  BloodOrder(c);
+  auto out = std::make_shared<List>();
+  out->items.assign(c.begin(), c.begin() + listCount);
+  return out;
+}
+
 template class CreateFishT<Fish3D>;
 template class CreateFishT<Fish2D>;
 template class FishManagerT<Fish3D>;

@@ -19,6 +19,7 @@
 #include "engine/core/transform.h"
 #include "engine/meta/value.h"
 #include "fish/field/fish_attr.h"
+#include "fish/field/fish_list.h"
 #include "fish/field/fish_registry.h"
 #include "fish/field/fish_variant.h"
 #include "fish/line_table_load.h"
@@ -139,12 +140,22 @@ class FishManagerT : public engine::Behaviour {
   void FishFastMoveOut();
   void ClearAllFishLine();
 
+  // Target queries over the registry's live fish inside the lock area; null for an empty registry.
+  using List = FishListT<Fish>;
+  Fish* getMaxFishAttr() const;
+  std::shared_ptr<List> getMaxFishAttrsRange() const;
+  Fish* getCanTalkFish() const;
+  // Null when fewer than listCount fish qualify, and for a negative listCount.
+  std::shared_ptr<List> getListFishInBlood(int32_t Blood_num, int32_t listCount) const;
+
   void Awake() override;
   void OnDestroy() override;
 
  private:
   const std::vector<engine::Ref<engine::SceneObject>>* TemplatesOf(const std::string& letter) const;
   void FastMoveOutOne(Fish& fish, bool animators);
+  // Live fish inside the lock area, in registry order.
+  std::vector<Fish*> Candidates(bool needCanTarget) const;
   void SendEvent(engine::lua::ValueList args);
 
   std::array<std::vector<engine::Ref<engine::SceneObject>>, 5> baked_;  // FishObj_a ... FishObj_e

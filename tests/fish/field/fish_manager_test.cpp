@@ -280,3 +280,64 @@ TEST(Registry, InsertionOrderReusesTheLastFreedSlot) {
 
 }  // namespace
 }  // namespace fish
+
+namespace fish {
+namespace {
+
+// Fish registered by hand, placed and flagged, for the target queries.
+template <class V>
+struct Queries : test::Manager<V> {
+  using Fish = FishOf<V>;
+  Fish* Add(int32_t id, const char* type, float blood, float x, float y, bool canTarget = true, bool dead = false) {
+    auto* o = engine::SceneObject::Create("q" + std::to_string(id));
+    auto* f = o->AddComponent<Fish>();
+    f->fishId = id;
+    f->fishType = type;
+    f->fishBlood = blood;
+    f->CanTarget = canTarget;
+    f->IsDie = dead;
+    o->transform()->set_localPosition({x, y, 0});
+    this->mgr->addFish(f);
+    return f;
+  }
+  static std::vector<int32_t> Ids(const std::shared_ptr<FishListT<Fish>>& l) {
+    std::vector<int32_t> out;
+    if (l)
+      for (auto& f : l->items) out.push_back(f->fishId);
+    return out;
+  }
+};
+
+TYPED_TEST_SUITE(Queries, test::Variants);
+
+TYPED_TEST(Queries, LockAreaBloodOrderAndFlags) {
+  auto* m = this->mgr;
+  EXPECT_EQ(m->getMaxFishAttr(), nullptr);
+  EXPECT_EQ(m->getListFishInBlood(100, 0), nullptr);  // empty registry: null, never an empty list
+  this->Add(1, "a", 50, -960, 0);          // on the lower edge: inside
+  this->Add(2, "c", 80, 960, 0);           // on the upper edge: outside
+  this->Add(3, "c", 70, 0, -540);
+  this->Add(4, "e", 90, 0, 0, false);      // not targetable
+  this->Add(5, "d", 95, 10, 10, true, true);  // dead
+  this->Add(6, "b", 60, 0, 539);
+  EXPECT_EQ(m->getMaxFishAttr()->fishId, 3);
+  EXPECT_EQ(this->Ids(m->getMaxFishAttrsRange()), (std::vector<int32_t>{3, 6, 1}));
+  EXPECT_EQ(m->getCanTalkFish()->fishId, 3);
+  struct Case {
+    int32_t blood, count;
+    std::vector<int32_t> ids;
+    bool null;
+  };
+  const std::vector<Case> cases = {
+      {100, 3, {4, 3, 6}, false}, {65, 2, {6, 1}, false}, {65, 3, {}, true},
+      {100, 0, {}, false},        {100, -1, {}, true},    {10, 1, {}, true},
+  };
+  for (const auto& c : cases) {
+    auto l = m->getListFishInBlood(c.blood, c.count);
+    EXPECT_EQ(l == nullptr, c.null) << c.blood << "," << c.count;
+    EXPECT_EQ(this->Ids(l), c.ids) << c.blood << "," << c.count;
+  }
+}
+
+}  // namespace
+}  // namespace fish

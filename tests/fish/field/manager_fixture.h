@@ -172,4 +172,6 @@ struct Manager : ::testing::Test {
   }
 };
 
+using Variants = ::testing::Types<Fish3D, Fish2D>;
+
 }  // namespace fish::test
