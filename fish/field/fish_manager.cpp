@@ -278,8 +278,8 @@ void FishManagerT<V>::Awake() {
   hooks.startLocalFishOut = [] {
     if (auto* l = FishOutLocal::Instance.get()) l->StartFishOut();
   };
-  sceneObject()->AddComponent<FishModelT<V>>();
-  if constexpr (V::is3D) sceneObject()->AddComponent<FishOutLocal>();  // idle until isLocalFishOut is set
+  sceneObject()->template AddComponent<FishModelT<V>>();
+  if constexpr (V::is3D) sceneObject()->template AddComponent<FishOutLocal>();  // idle until isLocalFishOut is set
   FishList.Clear();
   FishDieList.clear();
   FishLinelist.clear();

@@ -53,15 +53,15 @@ struct FilePeer {
       from(q);
       r.set_content(file, "application/octet-stream");
     });
-    s.Get("/early", [=, this](const httplib::Request& q, httplib::Response& r) {
+    s.Get("/early", [=](const httplib::Request& q, httplib::Response& r) {
       from(q);
       partial(r, 500);
     });
-    s.Get("/gap", [=, this](const httplib::Request& q, httplib::Response& r) {
+    s.Get("/gap", [=](const httplib::Request& q, httplib::Response& r) {
       from(q);
       partial(r, 3000);
     });
-    s.Get("/missing", [=, this](const httplib::Request& q, httplib::Response& r) {
+    s.Get("/missing", [=](const httplib::Request& q, httplib::Response& r) {
       from(q);
       r.status = 404;
       r.set_content("<html>not found</html>", "text/html");
