@@ -1,8 +1,13 @@
 // fishhost end to end: the program on the demo package, as a newcomer runs it.
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -158,6 +163,81 @@ TEST(FishhostCommandLine, HelpVersionAndBadOptions) {
     if (c.oneLine) {
       EXPECT_EQ(std::count(r.log.begin(), r.log.end(), '\n'), 1) << c.args << "\n" << r.log;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo server of tools/demo-server, on an ephemeral port it writes to a file of the test's
+// own folder; stopped when the object goes.
+class DemoServer {
+ public:
+  explicit DemoServer(const fs::path& dir) : port_file_(dir / "port") {
+    const std::string script = FISHHOST_DEMO_SERVER, port = port_file_.string();
+    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+                    const_cast<char*>(port.c_str()), nullptr};
+    if (posix_spawnp(&pid_, "python3", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~DemoServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  // The port, once the server has written it (the file appears whole); 0 when it never does.
+  int WaitForPort() {
+    for (int i = 0; i < 3000 && pid_ > 0; ++i) {
+      std::ifstream in(port_file_);
+      int port = 0;
+      if (in >> port && port > 0) return port;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;  // it ended before listening
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+ private:
+  fs::path port_file_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(Fishhost, DemoRoomPlaysAgainstTheDemoServer) {
+  DemoServer server(dir);
+  const int port = server.WaitForPort();
+  ASSERT_GT(port, 0) << "the demo server did not start";
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  // Fixed-length frames run unpaced, so the script-time bound is set far off: the room quits by
+  // itself, or after its wall-clock wait for an answer.
+  RunResult r = RunHost("--root " + (dir / "run").string() + " --seconds 100000 --settings " +
+                        Settings(R"({"AppInfoCfg": {"webIp": ")" + address + R"("}})"));
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  ExpectWholeStartUp(r);
+  // Every step, in order, with what the server sent.
+  const std::vector<std::string> steps = {
+      "Room: connecting to " + address,
+      "Room: connected to " + address,
+      "Room: logged in as user 1001 (welcome)",
+      "Room: joined room 7001, seat 2, 1 fish in the room",
+      "Room: fish 31 (shark) comes out on road 12",
+      "Room: fish 32 (turtle) comes out on road 15",
+      "Room: aiming at fish 32",
+      "Room: fired at fish 32",
+      "Room: hit: fish 32 caught by user 1001, 25 exp",
+      "Room: the catch tween and effect are skipped",
+      "Room: roulette roll: 二等奖",
+      "Room: downloads are not in this build: http://" + address + "/demo-note.txt is skipped; done, quitting",
+      "QuitGame: the application ends",
+  };
+  size_t at = 0;
+  for (const auto& s : steps) {
+    const size_t found = r.log.find(s, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << s << "\n" << r.log;
+    at = found + s.size();
   }
 }
 

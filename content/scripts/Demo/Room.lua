@@ -1,0 +1,151 @@
+-- The demo room: logs in to the server named by AppInfoCfg.webIp ("127.0.0.1:port"), joins a
+-- room, follows the fish the server sends out, fires at one, takes the hit and a roulette roll,
+-- fetches one file over HTTP and quits. Each step logs one "Room:" line.
+--
+-- A WebSocket binary frame carries one catalogue message: one byte with the length of the
+-- message name, the name, then the message bytes.
+
+local Room = {}
+
+local pb = require "pb"
+local S = Skelvarn
+local CATALOGUE = "protos.fishproto."
+-- Waits for the server in wall-clock seconds: with fixed-length frames, script time runs far
+-- ahead of the network.
+local ANSWER_SECONDS = 20
+
+local ws
+local drain  -- a framed TCP client, used only to drain the message queue each frame
+local address
+local active = false
+local lastAnswer = 0  -- os.time() of the last message or of the connection start
+local fish = {}  -- fish id -> { type, road }
+local target
+
+local function step(text) print("Room: " .. text) end
+
+local function finish(text)
+  if not active then return end
+  active = false
+  step(text)
+  if ws then ws:Destroy() end
+  S.Util.QuitGame()
+end
+
+local function send(name, fields)
+  local body = pb.encode(CATALOGUE .. name, fields)
+  ws:SendBytes(string.char(#name) .. name .. body, 2)
+end
+
+local function addFish(out)
+  local id = out.fishIdList and out.fishIdList[1] and out.fishIdList[1].fishId or 0
+  local road = out.road and out.road.roadID or 0
+  fish[id] = { type = out.fishType, road = road }
+  step(string.format("fish %d (%s) comes out on road %d", id, tostring(out.fishType), road))
+  return id
+end
+
+local handlers = {}
+
+function handlers.loginResult(m)
+  step(string.format("logged in as user %d (%s)", m.userId, m.message))
+  send("joinRoom", { roomId = 7001 })
+end
+
+function handlers.joinRoomResult(m)
+  step(string.format("joined room %d, seat %d, %d fish in the room", m.roomId, m.seatId, #(m.roomFishs or {})))
+  for _, out in ipairs(m.roomFishs or {}) do addFish(out) end
+  if FishManager == nil then
+    step("the fish engine's managers are not in this build: the fish are followed by id, not moved")
+  end
+  send("gameScenceInitOK", { roomId = m.roomId })
+end
+
+function handlers.onRoomFishOut(m)
+  target = addFish(m)
+  step(string.format("aiming at fish %d by its id (no touch aiming in this build)", target))
+  send("playerFire", { fireType = 1, fireLevel = 1, fireGold = 10, angle = 0, aimFishId = target,
+                       fireStatus = 0, fireIndex = 1 })
+  step(string.format("fired at fish %d", target))
+end
+
+function handlers.playerGetFishResult(m)
+  local got = m.getFish or {}
+  step(string.format("hit: fish %d caught by user %d, %d exp", got.fishId or 0, got.userId or 0, got.exp or 0))
+  step("the catch tween and effect are skipped (the demo room has no scene objects to move yet)")
+  send("getLotteryReward", { lotteryType = 1 })
+end
+
+function handlers.getLotteryRewardResult(m)
+  step("roulette roll: " .. tostring(m.message))
+  Room.Download()
+end
+
+function Room.Download()
+  local url = "http://" .. address .. "/demo-note.txt"
+  if DownloadFile == nil then
+    finish("downloads are not in this build: " .. url .. " is skipped; done, quitting")
+    return
+  end
+  finish("download of " .. url .. " is not wired in the demo yet; done, quitting")
+end
+
+-- Queued posts of the client (see CsLinkLua/Message).
+function OnRoomStateSocketReceieveMessage(_, code)
+  if code == 0 then
+    step("connected to " .. address)
+    send("login", { username = "demo" })
+  elseif active then
+    finish("connection ended with code " .. tostring(code) .. "; quitting")
+  end
+end
+
+function OnRoomMsgSocketReceieveMessage(_, opcode, bytes)
+  if opcode ~= 2 or type(bytes) ~= "string" or #bytes < 1 then return end
+  local n = bytes:byte(1)
+  local name = bytes:sub(2, 1 + n)
+  local ok, m = pcall(pb.decode, CATALOGUE .. name, bytes:sub(2 + n))
+  if not ok or not handlers[name] then
+    step("unexpected message " .. name)
+    return
+  end
+  lastAnswer = os.time()
+  handlers[name](m)
+end
+
+-- True when the room runs (a server address is set); the caller then leaves quitting to it.
+function Room.Start()
+  address = S.AppInfoCfg.webIp
+  if address == nil or address == "" then
+    step("no server address (AppInfoCfg.webIp); the room is skipped")
+    return false
+  end
+  local bytes = S.Util.ReadBytes(S.Util.DataPath .. "proto/fishproto.pb")
+  if not bytes or not pb.load(bytes) then
+    step("the catalogue could not be loaded; the room is skipped")
+    return false
+  end
+  active = true
+  return true
+end
+
+-- Connects on the first frame after lua_load: the client's posts are handed to the scripts
+-- only once lua_load has returned.
+local function connect()
+  ws = ZelWebsocket.New("ws://" .. address .. "/room", "RoomMsg", "RoomState", {})
+  ws:StartConnect()
+  drain = SocketHelper.New()
+  step("connecting to " .. address)
+end
+
+function Room.Update()
+  if not active then return end
+  if not ws then
+    lastAnswer = os.time()
+    connect()
+  end
+  drain:NotifyClientToReceieveData()  -- the client's posts reach the handlers above
+  if os.time() - lastAnswer > ANSWER_SECONDS then finish("no answer from the server in " .. ANSWER_SECONDS .. " s; quitting") end
+end
+
+return Room
