@@ -9,6 +9,7 @@
 #include "bridges/sdk_wrapper.h"
 #include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
+#include "engine/lua/boundary.h"
 #include "engine/lua/delegate.h"
 #include "engine/meta/value.h"
 #include "framework/util/util_lua.h"
@@ -159,7 +160,86 @@ void RegisterVelmarSDKLua(engine::lua::Registry& r) {
 }
 
 void RegisterNativeLua(engine::lua::Registry& r) {
-  r.Class<Native>("Native").Ctor<>().Method("Init", Static([] { Native::Init(); }));
+  using N = Native;
+  r.Class<N>("Native")
+      .Ctor<>()
+      .Method("Init", Static([] { N::Init(); }))
+      .Method("GetDeviceInfo", Static([] { return N::GetDeviceInfo(); }))
+      .Method("GetMACAddress", Static([] { return N::GetMACAddress(); }))
+      .Method("CheckHasInstallAPK", Static([](std::string p) { return N::CheckHasInstallAPK(p); }))
+      .Method("LauchApp", Static([](std::string p, std::string c) { N::LauchApp(p, c); }))
+      .Method("InstallAPK", Static([](std::string f) { N::InstallAPK(f); }))
+      .Method("PhoneCall", Static([](std::string n) { N::PhoneCall(n); }))
+      .Method("GetWeixinInvitedContent", Static([] { return N::GetWeixinInvitedContent(); }))
+      .Method("SetWeixinInvitedContent", Static([](std::string s) { N::SetWeixinInvitedContent(s); }))
+      .Method("GetGlobalConfig", Static([] { return N::GetGlobalConfig(); }))
+      .Method("IsGPSOpen", Static([] { return N::IsGPSOpen(); }))
+      .Method("PushInit", Static([] { N::PushInit(); }))
+      .Method("PushEnableDebug", Static([](bool e) { N::PushEnableDebug(e); }))
+      .Method("PushSetAlias", Static([](std::string a) { N::PushSetAlias(a); }))
+      .Method("PushDeleteAlias", Static([] { N::PushDeleteAlias(); }))
+      .Method("PushAddTag", Static([](std::string t) { N::PushAddTag(t); }))
+      .Method("PushDeleteTag", Static([](std::string t) { N::PushDeleteTag(t); }))
+      .Method("GameVoiceInit", Static([] { N::GameVoiceInit(); }))
+      .Method("SetAliPayInfo", Static([](std::string, std::string, std::string) {}))
+      .Method("RequestAlixPay", Static([](std::string, std::string, std::string, float, std::string) {}))
+      .Method("RequestUnionPay", Static([](std::string, std::string, std::string, float) {}))
+      .Method("RequestWeixinPay", Static([](std::string, std::string, float, std::string, std::string, std::string,
+                                            std::string, std::string) {}))
+      .Method("GotoNetworkSet", Static([] {}))
+      .Method("GotoGPSSet", Static([] {}))
+      .Method("StartLocation", Static([] {}))
+      .Method("StopLocation", Static([] {}))
+      .Method("SetLocationMode", Static([](int32_t) {}))
+      .Method("SetLocationInterval", Static([](int64_t) {}))
+      .Method("SetLocationType", Static([](int32_t) {}))
+      .Method("SetDeviceModeDistanceFilter", Static([](float) {}))
+      .Method("InitLocation", Static([] {}))
+      .Method("DestroyLocation", Static([] {}))
+      .Method("SetLocationTimeOut", Static([](int64_t) {}))
+      .Method("CalculateLineDistance",
+              Static([](double a, double b, double c, double d) { return N::CalculateLineDistance(a, b, c, d); }));
+}
+
+void RegisterClinkSDKForGameLua(engine::lua::Registry& r) {
+  using C = ClinkSDKForGame;
+  r.Class<C>("ClinkSDKForGame")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<C>())
+      .Manual(
+          "Start",
+          [](engine::lua::ManualCall& c) {
+            std::string sysName;
+            int32_t code = 0;
+            try {
+              code = C::Start(c.Vstring(1), sysName);
+            } catch (const std::exception& e) {
+              throw engine::lua::ScriptError(e.what());  // the Android text as it stands
+            }
+            lua_pushinteger(c.L, code);
+            lua_pushlstring(c.L, sysName.data(), sysName.size());
+            c.ret = 2;
+          },
+          true)
+      .Method("Stop", Static([] { return C::Stop(); }));
+}
+
+// Placeholders, reached through Cs only.
+void DeclareServicePlaceholders(engine::lua::Registry& r) {
+  engine::lua::Registry meta_only(nullptr);
+  meta_only.BeginModule(r.ModulePath());
+  meta_only.Class<SpeexInterface>("SpeexInterface")
+      .Const("SAMPLE", SpeexInterface::SAMPLE)
+      .Const("quality", SpeexInterface::quality)
+      .Overloads("SpeexInit", Static([](int32_t q, int32_t code) { SpeexInterface::SpeexInit(q, code); }),
+                 Static([](int32_t code) { SpeexInterface::SpeexInit(code); }))
+      .Method("SpeexDispose", Static([] { SpeexInterface::SpeexDispose(); }));
+  meta_only.Class<CrashReportService>("CrashReportService")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<CrashReportService>());
+  meta_only.Class<IPushService>("IPushService")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<IPushService>());
 }
 
 void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r) {

@@ -13,6 +13,10 @@ void RegisterVelmarSDKLua(engine::lua::Registry& r);
 void RegisterSdkDelegateTypes();
 // Root: Native.
 void RegisterNativeLua(engine::lua::Registry& r);
+// Root: ClinkSDKForGame (Start answers the code and sysName).
+void RegisterClinkSDKForGameLua(engine::lua::Registry& r);
+// Classes scripts reach through Cs only: SpeexInterface, CrashReportService, IPushService.
+void DeclareServicePlaceholders(engine::lua::Registry& r);
 // Root: OpenCameraOrAlbum.
 void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r);
 // Inside the OpenCameraOrAlbum module (registered last of the modules): its handler constructors.

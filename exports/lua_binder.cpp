@@ -75,6 +75,8 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterBaseLua(m);
     framework::RegisterManagerLua(m);
     bridges::RegisterNativeLua(m);             // Native
+    bridges::RegisterClinkSDKForGameLua(m);    // ClinkSDKForGame
+    bridges::DeclareServicePlaceholders(m);    // SpeexInterface, CrashReportService, IPushService through Cs
     bridges::RegisterOpenCameraOrAlbumLua(m);  // OpenCameraOrAlbum
     bridges::DeclareWeiXinTypes(m);            // WeiXinUtl, QPWX, GameTip through Cs
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
