@@ -230,7 +230,9 @@ TEST_F(Fishhost, DemoRoomPlaysAgainstTheDemoServer) {
       "Room: hit: fish 32 caught by user 1001, 25 exp",
       "Room: the catch tween and effect are skipped",
       "Room: roulette roll: 二等奖",
-      "Room: downloads are not in this build: http://" + address + "/demo-note.txt is skipped; done, quitting",
+      "Room: downloading http://" + address + "/demo-note.txt",
+      "Room: downloaded 28 bytes: a file from the demo server",
+      "Room: done, quitting",
       "QuitGame: the application ends",
   };
   size_t at = 0;

@@ -81,13 +81,32 @@ function handlers.getLotteryRewardResult(m)
   Room.Download()
 end
 
+local download  -- the HTTP request of the last step, polled each frame
+
 function Room.Download()
   local url = "http://" .. address .. "/demo-note.txt"
-  if DownloadFile == nil then
-    finish("downloads are not in this build: " .. url .. " is skipped; done, quitting")
+  if WebHttp == nil then
+    finish("HTTP requests are not in this build: " .. url .. " is skipped; done, quitting")
     return
   end
-  finish("download of " .. url .. " is not wired in the demo yet; done, quitting")
+  download = WebHttp.New(url)
+  download:SendWebRequest()
+  step("downloading " .. url)
+end
+
+local function pollDownload()
+  if not download or not download.isDone then return end
+  local req = download
+  download = nil
+  lastAnswer = os.time()
+  if req.responseCode ~= 200 then
+    finish(string.format("download failed (%s %s); quitting", tostring(req.responseCode), tostring(req.error)))
+    return
+  end
+  local text = req.text or ""
+  step(string.format("downloaded %d bytes: %s", #text, (text:gsub("%s+$", ""))))
+  req:Dispose()
+  finish("done, quitting")
 end
 
 -- Queued posts of the client (see CsLinkLua/Message).
@@ -145,7 +164,8 @@ function Room.Update()
     connect()
   end
   drain:NotifyClientToReceieveData()  -- the client's posts reach the handlers above
-  if os.time() - lastAnswer > ANSWER_SECONDS then finish("no answer from the server in " .. ANSWER_SECONDS .. " s; quitting") end
+  pollDownload()
+  if active and os.time() - lastAnswer > ANSWER_SECONDS then finish("no answer from the server in " .. ANSWER_SECONDS .. " s; quitting") end
 end
 
 return Room
