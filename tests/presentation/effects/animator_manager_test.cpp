@@ -98,14 +98,14 @@ TEST_F(Effects, CompletionTimingByTemplate) {
     vm.DoString(std::string("root = AnimatorManager.inst:PlayEffect('") + c.path + "', onStart, onDone, 4.7)");
     EXPECT_EQ(Num("started") > 0, true);
     EXPECT_EQ(std::get<bool>(vm.GetGlobal("startActive").v), false);  // still hidden when started
-    SceneObject* root = m.GetEffect(c.path);
-    ASSERT_NE(root, nullptr);
+    engine::Ref<SceneObject> root(m.GetEffect(c.path));  // a completed effect's root is destroyed
+    ASSERT_TRUE(root);
     EXPECT_EQ(root->GetComponent<UIDepth>()->canvasOrder, 5);
     EXPECT_EQ(FramesUntilDone(1), c.frames);
     EXPECT_EQ(m.IsEffectActive(c.path), c.frames < 0);
     if (c.frames > 0) {
       rt.Step();
-      EXPECT_TRUE(root == nullptr || root->IsDestroyed());
+      EXPECT_TRUE(!root || root->IsDestroyed());
     } else {
       m.playingEffects.clear();
       rt.time().set_timeScale(1);
