@@ -40,6 +40,7 @@
 #include "framework/util_scene/util_scene_lua.h"
 #include "presentation/presentation_lua.h"
 #include "presentation/effects/effects_lua.h"
+#include "presentation/roulette/roulette_lua.h"
 #include "engine/anim/lua/animator_lua.h"
 
 namespace exports {
@@ -95,6 +96,7 @@ void LuaBinder::Register(Registry& r) {
     presentation::RegisterAnimatorManagerLua(m);  // AnimatorManager
     presentation::RegisterDistortionModelLua(m);  // DistortionModel, MoveType
     presentation::RegisterChangeMaterialsLua(m);  // ChangeMaterials
+    presentation::RegisterBallMoveLua(m);         // BallMove, RouletteState
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);

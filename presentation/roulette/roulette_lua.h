@@ -1,0 +1,10 @@
+#pragma once
+// Script surfaces of the roulettes.
+
+#include "engine/lua/bind.h"
+
+namespace presentation {
+
+void RegisterBallMoveLua(engine::lua::Registry& r);
+
+}  // namespace presentation
