@@ -6,15 +6,6 @@
 namespace presentation {
 
 void RegisterBallMoveLua(engine::lua::Registry& r) {
-  using S = RouletteState;
-  r.Enum<S>("RouletteState")
-      .Value("StandBy", S::StandBy)
-      .Value("Quick", S::Quick)
-      .Value("Velocity", S::Velocity)
-      .Value("Finish", S::Finish)
-      .Value("Jump", S::Jump);
-  r.Class<NewRotateData>("NewRotateData").Ctor<>();
-  r.Class<RecordRotateData>("RecordRotateData").Ctor<>();
   using B = BallMove;
   r.Class<B>("BallMove")
       .Base<engine::Behaviour>()
