@@ -107,6 +107,8 @@ void LuaBinder::Register(Registry& r) {
     core::RegisterBehaviourLua(m);
     core::RegisterSceneObjectLua(m);
     core::RegisterSpaceLua(m);
+    core::RegisterKeyCodeLua(m);
+    core::RegisterWrapModeLua(m);
     core::RegisterVector2Lua(m);
     core::RegisterVector3Lua(m);
     core::RegisterVector4Lua(m);

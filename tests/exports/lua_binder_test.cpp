@@ -88,6 +88,8 @@ TEST_F(ExportsTest, ScriptsReachEngineClassesThroughTheListAndThroughCs) {
       {"Cs.Engine_Vector3(1, 2, 3).z", "3"},
       {"Cs.Engine_Vector3({'int', 4.9}, 0, 0).x", "4"},
       {"HostLog.IsNull(nil) and not HostLog.IsNull(root)", "true"},
+      {"Engine.KeyCode.IntToEnum(27) == Engine.KeyCode.Escape", "true"},
+      {"Engine.WrapMode.IntToEnum(4) == Engine.WrapMode.PingPong", "true"},
   };
   for (auto& c : cases) EXPECT_EQ(Eval(c.expr), c.want) << c.expr;
 

@@ -1,7 +1,9 @@
 #include "engine/core/lua/core_lua.h"
 
 #include "engine/core/behaviour.h"
+#include "engine/core/input.h"
 #include "engine/core/transform.h"
+#include "engine/math/animation_curve.h"
 #include "engine/math/color.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector2.h"
@@ -200,6 +202,96 @@ void RegisterSceneObjectLua(Registry& r) {
       .Overloads("Instantiate", [](SceneObject* original) { return SceneObject::Instantiate(original); },
                  [](SceneObject* original, Transform* parent) { return SceneObject::Instantiate(original, parent); })
       .Method("KeepAcrossLoads", &SceneObject::KeepAcrossLoads);
+}
+
+// Key codes as the input queue reads them (the root object's key events name them too).
+void RegisterKeyCodeLua(Registry& r) {
+  using K = KeyCode;
+  r.Enum<K>("KeyCode")
+      .Value("None", K::None)
+      .Value("Backspace", K::Backspace)
+      .Value("Tab", K::Tab)
+      .Value("Return", K::Return)
+      .Value("Escape", K::Escape)
+      .Value("Space", K::Space)
+      .Value("Alpha0", K::Alpha0)
+      .Value("Alpha1", K::Alpha1)
+      .Value("Alpha2", K::Alpha2)
+      .Value("Alpha3", K::Alpha3)
+      .Value("Alpha4", K::Alpha4)
+      .Value("Alpha5", K::Alpha5)
+      .Value("Alpha6", K::Alpha6)
+      .Value("Alpha7", K::Alpha7)
+      .Value("Alpha8", K::Alpha8)
+      .Value("Alpha9", K::Alpha9)
+      .Value("A", K::A)
+      .Value("B", K::B)
+      .Value("C", K::C)
+      .Value("D", K::D)
+      .Value("E", K::E)
+      .Value("F", K::F)
+      .Value("G", K::G)
+      .Value("H", K::H)
+      .Value("I", K::I)
+      .Value("J", K::J)
+      .Value("K", K::K)
+      .Value("L", K::L)
+      .Value("M", K::M)
+      .Value("N", K::N)
+      .Value("O", K::O)
+      .Value("P", K::P)
+      .Value("Q", K::Q)
+      .Value("R", K::R)
+      .Value("S", K::S)
+      .Value("T", K::T)
+      .Value("U", K::U)
+      .Value("V", K::V)
+      .Value("W", K::W)
+      .Value("X", K::X)
+      .Value("Y", K::Y)
+      .Value("Z", K::Z)
+      .Value("Delete", K::Delete)
+      .Value("UpArrow", K::UpArrow)
+      .Value("DownArrow", K::DownArrow)
+      .Value("RightArrow", K::RightArrow)
+      .Value("LeftArrow", K::LeftArrow)
+      .Value("Home", K::Home)
+      .Value("End", K::End)
+      .Value("PageUp", K::PageUp)
+      .Value("PageDown", K::PageDown)
+      .Value("F1", K::F1)
+      .Value("F2", K::F2)
+      .Value("F3", K::F3)
+      .Value("F4", K::F4)
+      .Value("F5", K::F5)
+      .Value("F6", K::F6)
+      .Value("F7", K::F7)
+      .Value("F8", K::F8)
+      .Value("F9", K::F9)
+      .Value("F10", K::F10)
+      .Value("F11", K::F11)
+      .Value("F12", K::F12)
+      .Value("RightShift", K::RightShift)
+      .Value("LeftShift", K::LeftShift)
+      .Value("RightControl", K::RightControl)
+      .Value("LeftControl", K::LeftControl)
+      .Value("RightAlt", K::RightAlt)
+      .Value("LeftAlt", K::LeftAlt)
+      .Value("Menu", K::Menu)
+      .Value("Mouse0", K::Mouse0)
+      .Value("Mouse1", K::Mouse1)
+      .Value("Mouse2", K::Mouse2)
+      .Value("Mouse3", K::Mouse3)
+      .Value("Mouse4", K::Mouse4)
+      .Value("Mouse5", K::Mouse5)
+      .Value("Mouse6", K::Mouse6);
+}
+
+// How an animation curve or clip behaves past its ends.
+void RegisterWrapModeLua(Registry& r) {
+  r.Enum<WrapMode>("WrapMode")
+      .Value("Default", WrapMode::Default).Value("Once", WrapMode::Once).Value("Loop", WrapMode::Loop)
+      .Value("PingPong", WrapMode::PingPong).Value("ClampForever", WrapMode::ClampForever);
 }
 
 void RegisterEngineCoreLua(Registry& r) {

@@ -20,6 +20,8 @@ void RegisterTransformLua(lua::Registry& r);
 void RegisterBehaviourLua(lua::Registry& r);
 void RegisterSceneObjectLua(lua::Registry& r);
 void RegisterSpaceLua(lua::Registry& r);
+void RegisterKeyCodeLua(lua::Registry& r);
+void RegisterWrapModeLua(lua::Registry& r);
 
 // All of the above in dependency order.
 void RegisterEngineCoreLua(lua::Registry& r);
