@@ -224,6 +224,7 @@ TEST_F(Fishhost, DemoRoomPlaysAgainstTheDemoServer) {
       "Room: logged in as user 1001 (welcome)",
       "Room: joined room 7001, seat 2, 1 fish in the room",
       "Room: fish 31 (shark) comes out on road 12",
+      "Room: the fish are followed by id, not moved",
       "Room: fish 32 (turtle) comes out on road 15",
       "Room: aiming at fish 32",
       "Room: fired at fish 32",

@@ -55,9 +55,7 @@ end
 function handlers.joinRoomResult(m)
   step(string.format("joined room %d, seat %d, %d fish in the room", m.roomId, m.seatId, #(m.roomFishs or {})))
   for _, out in ipairs(m.roomFishs or {}) do addFish(out) end
-  if FishManager == nil then
-    step("the fish engine's managers are not in this build: the fish are followed by id, not moved")
-  end
+  step("the fish are followed by id, not moved: the fish engine needs fish templates and a road table, which the demo package does not carry")
   send("gameScenceInitOK", { roomId = m.roomId })
 end
 
