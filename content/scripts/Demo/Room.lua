@@ -70,8 +70,23 @@ end
 function handlers.playerGetFishResult(m)
   local got = m.getFish or {}
   step(string.format("hit: fish %d caught by user %d, %d exp", got.fishId or 0, got.userId or 0, got.exp or 0))
-  step("the catch tween and effect are skipped (the demo room has no scene objects to move yet)")
-  send("getLotteryReward", { lotteryType = 1 })
+  -- The catch: the caught fish rises on a tween; the roulette roll follows when it ends.
+  local ok, err = pcall(function()
+    local caught = Engine.SceneObject.New("caught fish " .. tostring(got.fishId))
+    LuaTween.LocalMoveTo(caught.transform, Engine.Vector3.New(0, 2, 0), 0.5)
+      :OnComplete(function()
+        local p = caught.transform.localPosition
+        step(string.format("catch tween ended: the fish rose to y = %.1f", p.y))
+        step("the catch effect is skipped (the demo package carries no effect assets)")
+        lastAnswer = os.time()
+        send("getLotteryReward", { lotteryType = 1 })
+      end)
+      :Play()
+  end)
+  if not ok then
+    step("the catch tween could not run (" .. tostring(err) .. ")")
+    send("getLotteryReward", { lotteryType = 1 })
+  end
 end
 
 function handlers.getLotteryRewardResult(m)
