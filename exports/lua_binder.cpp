@@ -96,7 +96,8 @@ void LuaBinder::Register(Registry& r) {
     presentation::RegisterAnimatorManagerLua(m);  // AnimatorManager
     presentation::RegisterDistortionModelLua(m);  // DistortionModel, MoveType
     presentation::RegisterChangeMaterialsLua(m);  // ChangeMaterials
-    presentation::RegisterBallMoveLua(m);         // BallMove, RouletteState
+    presentation::RegisterBallMoveLua(m);         // BallMove
+    presentation::RegisterZRouletteLua(m);        // ZRoulette
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);

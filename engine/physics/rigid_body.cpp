@@ -15,8 +15,10 @@ std::unique_ptr<Component> RigidBody::Clone() const {
 
 void RigidBody::FixedUpdate() {
   float dt = Runtime::Get().time().fixedDeltaTime();
+  // The mean of the old and new velocity: exact paths under constant gravity.
+  Vector3 before = velocity;
   if (useGravity) velocity = velocity + kGravity * dt;
-  transform()->set_position(transform()->position() + velocity * dt);
+  transform()->set_position(transform()->position() + (before + velocity) * (0.5f * dt));
 }
 
 }  // namespace engine::physics

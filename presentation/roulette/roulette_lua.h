@@ -6,5 +6,6 @@
 namespace presentation {
 
 void RegisterBallMoveLua(engine::lua::Registry& r);
+void RegisterZRouletteLua(engine::lua::Registry& r);
 
 }  // namespace presentation

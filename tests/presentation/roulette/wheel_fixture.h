@@ -36,7 +36,7 @@ struct WheelScene {
     Child(root, "cententPoint");
     auto* entries = Child(root, "lineTwoPoint");
     for (int i = 1; i <= 8; ++i) Child(entries, "lineTwo" + std::to_string(i), {float(i), 0.5f, 0});
-    Child(root, "zero_point_parent");
+    Child(Child(table, "zero_point_parent"), "zero_point", {0, 1, 4});
   }
   static engine::SceneObject* Child(engine::SceneObject* parent, const std::string& name, engine::Vector3 at = {}) {
     auto* o = engine::SceneObject::Create(name);
