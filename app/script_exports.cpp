@@ -53,7 +53,10 @@ void ProvideNetworkManagers() {
   web->dataFolder = [] { return framework::Util::DataPath(); };
   net::web::SetWebServices(web);
   if (engine::Runtime* rt = engine::Runtime::Current())
-    rt->AddHook(engine::FramePhase::Input, [web] { web->driver.Pump(); });
+    rt->AddHook(engine::FramePhase::Input, [web] {
+      web->driver.Pump();
+      web->mainQueue->Drain();
+    });
 }
 
 }  // namespace app

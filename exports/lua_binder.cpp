@@ -129,6 +129,7 @@ void LuaBinder::Register(Registry& r) {
   r.Module("VelmarSDK", [](Registry& m) { bridges::RegisterVelmarSDKLua(m); });
   // Skelvarn.
   r.Module("Skelvarn", [](Registry& m) {
+    net::web::RegisterWebSocketDelegateLua(m);  // WebSocketDelegate
     framework::RegisterAppInfoCfgLua(m);
     framework::RegisterFrameworkCfgLua(m);
     framework::RegisterMainModelIdLua(m);
@@ -157,6 +158,7 @@ void LuaBinder::Register(Registry& r) {
     });
   });
   r.Module("Tamsyr", [](Registry& m) { presentation::RegisterTamsyrLua(m); });
+  r.Module("WebSocket", [](Registry& m) { net::web::RegisterWebSocketLua(m); });
   r.Module("SocketHelper", [](Registry& m) { net::RegisterSocketHelperModuleLua(m); });
   r.Module("OpenCameraOrAlbum", [](Registry& m) { bridges::RegisterOpenCameraOrAlbumModuleLua(m); });
 }

@@ -5,4 +5,8 @@ class Registry;
 namespace net::web {
 // Script faces of WebRequest, WebHttp, WebForm and WebPartial, over the installed WebServices.
 void RegisterWebLua(engine::lua::Registry& r);
+// The second WebSocket client's own face (module "WebSocket"), and WebSocketDelegate, which makes
+// such sockets over the installed WebServices' main queue.
+void RegisterWebSocketLua(engine::lua::Registry& r);
+void RegisterWebSocketDelegateLua(engine::lua::Registry& r);
 }  // namespace net::web

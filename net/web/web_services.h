@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/web/http_client.h"
+#include "net/web/web_socket.h"
 
 namespace net::web {
 
@@ -16,6 +17,8 @@ struct WebServices {
   std::function<std::string()> updateDataPath;  // ends in "/"
   std::function<std::string()> dataFolder;
   std::string extraCaFile;  // an authority trusted beside the system's (tests)
+  // WebSocket events waiting for the main thread; drained once per frame beside the driver.
+  std::shared_ptr<MainQueue> mainQueue = std::make_shared<MainQueue>();
 };
 
 void SetWebServices(std::shared_ptr<WebServices> services);
