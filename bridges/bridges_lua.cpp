@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "bridges/media_player_control.h"
 #include "bridges/native.h"
 #include "bridges/open_camera_or_album.h"
 #include "bridges/qpwx.h"
@@ -240,6 +241,28 @@ void DeclareServicePlaceholders(engine::lua::Registry& r) {
   meta_only.Class<IPushService>("IPushService")
       .Base<engine::Behaviour>()
       .With(engine::core_lua::AsComponent<IPushService>());
+}
+
+void RegisterMediaPlayerControlLua(engine::lua::Registry& r) {
+  using M = MediaPlayerControl;
+  r.Class<M>("MediaPlayerControl")
+      .Base<engine::Behaviour>()
+      .With(engine::core_lua::AsComponent<M>())
+      .Property("mediaPlayer", [](M& m) { return m.mediaPlayer.get(); },
+                [](M& m, engine::MediaPlayer* p) { m.mediaPlayer = engine::Ref<engine::MediaPlayer>(p); })
+      .Field("ac", &M::ac)
+      .Property("uiDisplay", [](M& m) { return m.uiDisplay.get(); },
+                [](M& m, engine::MediaDisplay* d) { m.uiDisplay = engine::Ref<engine::MediaDisplay>(d); })
+      .Method("SetMediaPlayerPath", [](M& m, std::string p) { m.SetMediaPlayerPath(p); })
+      .Method("Play", &M::Play)
+      .Method("Stop", &M::Stop)
+      .Method("MuteAudio", &M::MuteAudio)
+      .Method("GetVideoLength", &M::GetVideoLength)
+      .Method("GetCurrentTime", &M::GetCurrentTime)
+      .Method("Seek", &M::Seek)
+      .Method("UpdateSpeed", &M::UpdateSpeed)
+      .Method("SendCompleteFunc", [](M& m, M::Action cb) { m.SendCompleteFunc(std::move(cb)); })
+      .Method("SetDefaultTexTure", [](M& m, engine::res::Texture* t) { m.SetDefaultTexTure(t); });
 }
 
 void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r) {

@@ -17,6 +17,8 @@ void RegisterNativeLua(engine::lua::Registry& r);
 void RegisterClinkSDKForGameLua(engine::lua::Registry& r);
 // Classes scripts reach through Cs only: SpeexInterface, CrashReportService, IPushService.
 void DeclareServicePlaceholders(engine::lua::Registry& r);
+// Root: MediaPlayerControl (the player types are declared in the engine module first).
+void RegisterMediaPlayerControlLua(engine::lua::Registry& r);
 // Root: OpenCameraOrAlbum.
 void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r);
 // Inside the OpenCameraOrAlbum module (registered last of the modules): its handler constructors.

@@ -77,6 +77,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterManagerLua(m);
     bridges::RegisterNativeLua(m);             // Native
     bridges::RegisterClinkSDKForGameLua(m);    // ClinkSDKForGame
+    bridges::RegisterMediaPlayerControlLua(m); // MediaPlayerControl
     bridges::DeclareServicePlaceholders(m);    // SpeexInterface, CrashReportService, IPushService through Cs
     bridges::RegisterOpenCameraOrAlbumLua(m);  // OpenCameraOrAlbum
     bridges::DeclareWeiXinTypes(m);            // WeiXinUtl, QPWX, GameTip through Cs
@@ -119,6 +120,7 @@ void LuaBinder::Register(Registry& r) {
     engine::pool::RegisterSpawnPoolLua(m);          // the pooling library's pool component
     core::RegisterAsyncOperationLua(m);
     engine::RegisterAudioSourceLua(m);
+    engine::RegisterMediaPlayerLua(m);              // the video plug-in's player and display
     engine::anim_lua::RegisterAnimatorLua(m);      // Animator
     engine::ui_lua::RegisterUiEngineLua(m);         // camera, rect transform, canvas, canvas group
     m.Module("UI", [](Registry& u) { engine::ui_lua::RegisterUiLua(u); });

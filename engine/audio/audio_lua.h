@@ -8,5 +8,7 @@ class Registry;
 namespace engine {
 
 void RegisterAudioSourceLua(engine::lua::Registry& r);
+// The video plug-in's player and display.
+void RegisterMediaPlayerLua(engine::lua::Registry& r);
 
 }  // namespace engine
