@@ -1,8 +1,10 @@
 #include "bridges/bridges_lua.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "bridges/media_player_control.h"
+#include "engine/audio/audio_lua.h"
 #include "bridges/native.h"
 #include "bridges/open_camera_or_album.h"
 #include "bridges/qpwx.h"
@@ -243,16 +245,34 @@ void DeclareServicePlaceholders(engine::lua::Registry& r) {
       .With(engine::core_lua::AsComponent<IPushService>());
 }
 
+namespace {
+// The player types are not in the export list, so scripts hand them over as plain objects.
+template <class T>
+engine::Ref<T> ObjectAs(engine::Object* o, const char* field) {
+  if (!o) return {};
+  T* t = dynamic_cast<T*>(o);
+  if (!t) throw std::runtime_error(std::string("MediaPlayerControl.") + field + ": not a video " +
+                                   (std::is_same_v<T, engine::MediaPlayer> ? "player" : "display"));
+  return engine::Ref<T>(t);
+}
+}  // namespace
+
 void RegisterMediaPlayerControlLua(engine::lua::Registry& r) {
   using M = MediaPlayerControl;
+  {
+    // The plug-in's player and display are reached through Cs, not the export list.
+    engine::lua::Registry meta_only(nullptr);
+    meta_only.BeginModule("Engine");
+    engine::RegisterMediaPlayerLua(meta_only);
+  }
   r.Class<M>("MediaPlayerControl")
       .Base<engine::Behaviour>()
       .With(engine::core_lua::AsComponent<M>())
-      .Property("mediaPlayer", [](M& m) { return m.mediaPlayer.get(); },
-                [](M& m, engine::MediaPlayer* p) { m.mediaPlayer = engine::Ref<engine::MediaPlayer>(p); })
+      .Property("mediaPlayer", [](M& m) { return static_cast<engine::Object*>(m.mediaPlayer.get()); },
+                [](M& m, engine::Object* p) { m.mediaPlayer = ObjectAs<engine::MediaPlayer>(p, "mediaPlayer"); })
       .Field("ac", &M::ac)
-      .Property("uiDisplay", [](M& m) { return m.uiDisplay.get(); },
-                [](M& m, engine::MediaDisplay* d) { m.uiDisplay = engine::Ref<engine::MediaDisplay>(d); })
+      .Property("uiDisplay", [](M& m) { return static_cast<engine::Object*>(m.uiDisplay.get()); },
+                [](M& m, engine::Object* d) { m.uiDisplay = ObjectAs<engine::MediaDisplay>(d, "uiDisplay"); })
       .Method("SetMediaPlayerPath", [](M& m, std::string p) { m.SetMediaPlayerPath(p); })
       .Method("Play", &M::Play)
       .Method("Stop", &M::Stop)

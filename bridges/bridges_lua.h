@@ -17,7 +17,7 @@ void RegisterNativeLua(engine::lua::Registry& r);
 void RegisterClinkSDKForGameLua(engine::lua::Registry& r);
 // Classes scripts reach through Cs only: SpeexInterface, CrashReportService, IPushService.
 void DeclareServicePlaceholders(engine::lua::Registry& r);
-// Root: MediaPlayerControl (the player types are declared in the engine module first).
+// Root: MediaPlayerControl (the player types go to Cs only).
 void RegisterMediaPlayerControlLua(engine::lua::Registry& r);
 // Root: OpenCameraOrAlbum.
 void RegisterOpenCameraOrAlbumLua(engine::lua::Registry& r);

@@ -120,7 +120,6 @@ void LuaBinder::Register(Registry& r) {
     engine::pool::RegisterSpawnPoolLua(m);          // the pooling library's pool component
     core::RegisterAsyncOperationLua(m);
     engine::RegisterAudioSourceLua(m);
-    engine::RegisterMediaPlayerLua(m);              // the video plug-in's player and display
     engine::anim_lua::RegisterAnimatorLua(m);      // Animator
     engine::ui_lua::RegisterUiEngineLua(m);         // camera, rect transform, canvas, canvas group
     m.Module("UI", [](Registry& u) { engine::ui_lua::RegisterUiLua(u); });

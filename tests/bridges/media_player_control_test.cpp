@@ -89,7 +89,8 @@ TEST_F(VideoControl, AnEndWithoutCallbackIsLoggedAndALoopNeverEnds) {
   EXPECT_EQ(rt.log().Count(engine::LogLevel::Error), 1u);
   EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "没循环的视频，也没给回调？？？"));
   rt.log().Clear();
-  vm.DoString("player.m_Loop = true; ctl:Seek(0); ctl:Play()");
+  player->m_Loop = true;  // set in the scene
+  vm.DoString("ctl:Seek(0); ctl:Play()");
   rt.Step(20);
   EXPECT_TRUE(player->IsPlaying());
   EXPECT_EQ(rt.log().Count(), 0u);
@@ -100,6 +101,8 @@ TEST_F(VideoControl, OperationsWithoutPlayerOrDisplayFail) {
                            "ctl:SetMediaPlayerPath('/videos/intro.mp4')", "ctl:UpdateSpeed(1)"})
     EXPECT_NE(ErrorOf(call).find("mediaPlayer is not set"), std::string::npos) << call;
   EXPECT_NE(ErrorOf("ctl:SetDefaultTexTure(nil)").find("uiDisplay is not set"), std::string::npos);
+  EXPECT_NE(ErrorOf("ctl.mediaPlayer = display").find("not a video player"), std::string::npos);
+  EXPECT_NE(ErrorOf("ctl.uiDisplay = player").find("not a video display"), std::string::npos);
   vm.DoString("ctl.uiDisplay = display; ctl:SetDefaultTexTure(nil)");
   EXPECT_EQ(Eval("ctl.uiDisplay == display"), "true");
   // The player going away leaves the control failing cleanly.
