@@ -13,15 +13,6 @@ namespace presentation {
 using engine::SceneObject;
 using engine::Vector3;
 
-namespace {
-
-SceneObject* FindUnder(engine::Transform* t, std::string_view path) {
-  engine::Transform* found = t ? t->Find(path) : nullptr;
-  return found ? found->sceneObject() : nullptr;
-}
-
-}  // namespace
-
 void BallMove::Awake() {
   body = GetComponent<engine::physics::RigidBody>();
   body_sp = GetComponent<engine::physics::Collider>();
@@ -280,12 +271,7 @@ void BallMove::TriggerEnter(SceneObject& other) {
 void BallMove::EndCall() {
   if (!isCanCallLua) return;
   isCanCallLua = false;
-  if (!rotateEndCall) return;
-  try {
-    rotateEndCall.Call();
-  } catch (const std::exception& e) {
-    engine::Log::Error(std::string("BallMove rotateEndCall: ") + e.what());
-  }
+  CallRotateEnd(rotateEndCall, "BallMove");
 }
 
 void BallMove::TriggerStay(SceneObject& other) {

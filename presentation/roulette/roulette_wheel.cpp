@@ -4,8 +4,23 @@
 #include <stdexcept>
 
 #include "engine/core/transform.h"
+#include "engine/io/log.h"
 
 namespace presentation {
+
+engine::SceneObject* FindUnder(engine::Transform* t, std::string_view path) {
+  engine::Transform* found = t ? t->Find(path) : nullptr;
+  return found ? found->sceneObject() : nullptr;
+}
+
+void CallRotateEnd(const engine::lua::LuaCallback& cb, std::string_view who) {
+  if (!cb) return;
+  try {
+    cb.Call();
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string(who) + " rotateEndCall: " + e.what());
+  }
+}
 
 int WheelPosition(int32_t number) {
   auto it = std::find(kWinNums.begin(), kWinNums.end(), number);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/scene_object.h"
+#include "engine/meta/value.h"
 
 namespace presentation {
 
@@ -27,6 +29,12 @@ inline constexpr float kPocketAngle = 9.72973f;
 inline constexpr std::array<int32_t, 37> kWinNums = {0,  32, 15, 19, 4,  21, 2,  25, 17, 34, 6,  27, 13,
                                                      36, 11, 30, 8,  23, 10, 5,  24, 16, 33, 1,  20, 14,
                                                      31, 9,  22, 18, 29, 7,  28, 12, 35, 3,  26};
+
+// The object at `path` below `t`; null when either is missing.
+engine::SceneObject* FindUnder(engine::Transform* t, std::string_view path);
+
+// Calls the scripts' end callback when set; an error it raises is logged, the roll stays ended.
+void CallRotateEnd(const engine::lua::LuaCallback& cb, std::string_view who);
 
 // Position (0 to 36) of a number in the wheel order; -1 for no pocket number.
 int WheelPosition(int32_t number);

@@ -14,15 +14,6 @@ using engine::SceneObject;
 using engine::Vector3;
 using S = ZRouletteState;
 
-namespace {
-
-SceneObject* FindUnder(engine::Transform* t, std::string_view path) {
-  engine::Transform* found = t ? t->Find(path) : nullptr;
-  return found ? found->sceneObject() : nullptr;
-}
-
-}  // namespace
-
 void ZRoulette::Awake() {
   body = GetComponent<engine::physics::RigidBody>();
   body_sp = GetComponent<engine::physics::Collider>();
@@ -238,13 +229,7 @@ void ZRoulette::TriggerStay(SceneObject& other) {
     }
     desiredStepJump = false;
     rouletteState = S::Finish;
-    if (rotateEndCall) {
-      try {
-        rotateEndCall.Call();
-      } catch (const std::exception& e) {
-        engine::Log::Error(std::string("ZRoulette rotateEndCall: ") + e.what());
-      }
-    }
+    CallRotateEnd(rotateEndCall, "ZRoulette");
   }
 }
 

@@ -165,6 +165,12 @@ TEST_F(ZRouletteTest, AScriptedRollCallsTheScriptBackOnce) {
   }
   auto res = vm.DoString("return ends");
   EXPECT_EQ(res.at(0).get_if<double>() ? *res.at(0).get_if<double>() : -1, 1);
+
+  // A callback that raises is logged; the roll has ended all the same.
+  vm.DoString("roulette.rotateEndCall = function() error('boom') end roulette:StartQuickRotateBall(17, 0, 0, 1)");
+  z->TriggerStay(Floor(z->wheel, 17));
+  EXPECT_EQ(z->rouletteState, S::Finish);
+  EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "ZRoulette rotateEndCall:"));
 }
 
 }  // namespace
