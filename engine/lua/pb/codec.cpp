@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -174,22 +175,17 @@ void Codec::EncodeValue(const MessageTable& m, const FieldTable& f, int vidx, in
       if (type != LUA_TNUMBER) Fail(op, m, &f, element, "number expected");
       const double d = lua_tonumber(L_, vidx);
       if (std::isfinite(d) && std::fabs(d) > static_cast<double>(FLT_MAX)) Fail(op, m, &f, element, "value out of range");
-      const float v = static_cast<float>(d);
-      uint32_t bits, def_bits;
-      std::memcpy(&bits, &v, 4);
-      std::memcpy(&def_bits, &f.def_float, 4);
-      if (skip_default && bits == def_bits) return;
+      const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(d));
+      // Defaults compare bit for bit, so -0.0 and NaN payloads are written as given.
+      if (skip_default && bits == std::bit_cast<uint32_t>(f.def_float)) return;
       out.Key(f.tag, kFixed32);
       out.Fixed32(bits);
       return;
     }
     case Kind::kDouble: {
       if (type != LUA_TNUMBER) Fail(op, m, &f, element, "number expected");
-      const double d = lua_tonumber(L_, vidx);
-      uint64_t bits, def_bits;
-      std::memcpy(&bits, &d, 8);
-      std::memcpy(&def_bits, &f.def_double, 8);
-      if (skip_default && bits == def_bits) return;
+      const uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(lua_tonumber(L_, vidx)));
+      if (skip_default && bits == std::bit_cast<uint64_t>(f.def_double)) return;
       out.Key(f.tag, kFixed64);
       out.Fixed64(bits);
       return;

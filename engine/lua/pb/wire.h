@@ -120,20 +120,17 @@ struct Reader {
     }
     return false;
   }
-  bool Fixed32(uint32_t& v) {
-    if (Left() < 4) return false;
+  // Little-endian fixed-width numbers.
+  template <class T>
+  bool FixedLE(T& v) {
+    if (Left() < sizeof(T)) return false;
     v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    p += 4;
+    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(p[i]) << (8 * i);
+    p += sizeof(T);
     return true;
   }
-  bool Fixed64(uint64_t& v) {
-    if (Left() < 8) return false;
-    v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
-    p += 8;
-    return true;
-  }
+  bool Fixed32(uint32_t& v) { return FixedLE(v); }
+  bool Fixed64(uint64_t& v) { return FixedLE(v); }
   bool Length(size_t& n) {
     uint64_t v;
     if (!Varint(v) || v > Left()) return false;
