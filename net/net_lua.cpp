@@ -12,6 +12,8 @@
 #include "net/data_stream.h"
 #include "net/dns_service.h"
 #include "net/socket_helper.h"
+#include "net/web/web_http.h"
+#include "net/web/web_services.h"
 #include "net/zel_websocket.h"
 
 namespace net {
@@ -127,6 +129,18 @@ void RegisterWebsocket(lua::Registry& r) {
             std::sort(list.begin(), list.end());
             w->SetHeaders(std::move(list));
           })
+      // Plain GETs through the scripts' web requests; the handle is polled like WebRequest.Get's.
+      .Method("WWWSafe", lua::Static([](const std::string& url) {
+                auto w = web::WebRequest::Get(web::Web().driver, url);
+                w->SendWebRequest();
+                return w;
+              }))
+      .Method("WWWSafeGzip", lua::Static([](const std::string& url) {
+                const web::HeaderTable h{{"Accept-Encoding", "gzip"}};
+                auto w = web::WebRequest::Get(web::Web().driver, url, &h);
+                w->SendWebRequest();
+                return w;
+              }))
       .Const("RecvBufferSize", ZelWebsocket::RecvBufferSize)
       .Const("ConnStateInit", ZelWebsocket::ConnStateInit)
       .Const("ConnStateConnecting", ZelWebsocket::ConnStateConnecting)

@@ -3,6 +3,7 @@
 
 #include "engine/lua/bind.h"
 #include "engine/lua/vm.h"
+#include "net/net_lua.h"
 #include "net/web/web_lua.h"
 #include "net/web/web_services.h"
 #include "tests/temp_dir.h"
@@ -22,6 +23,9 @@ class WebLua : public ::testing::Test {
       r.set_header("Content-Encoding", "gzip");
       r.set_content(Gzip("hello " + q.get_header_value("X-A")), "text/plain");
     });
+    s.Get("/ae", [](const httplib::Request& q, httplib::Response& r) {
+      r.set_content("ae=" + q.get_header_value("Accept-Encoding"), "text/plain");
+    });
     s.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
     s.Get("/f/a.zip", [](const httplib::Request& q, httplib::Response& r) {
       const_cast<httplib::Request&>(q).ranges.clear();
@@ -36,6 +40,7 @@ class WebLua : public ::testing::Test {
     net::web::SetWebServices(services);
     lua::Registry r(&vm);
     net::web::RegisterWebLua(r);
+    net::RegisterNetLua(r);
     vm.DoString("base = '" + peer.Url("") + "'");
   }
   void TearDown() override {
@@ -80,6 +85,31 @@ TEST_F(WebLua, GetSendPollAndRead) {
   EXPECT_EQ(Str("ok"), "false");
   EXPECT_NE(Str("err").find("已设置上传数据"), std::string::npos) << Str("err");
   EXPECT_EQ(Str("WebRequest.GetUrl('http://h/a b')"), "http://h/a%20b");
+}
+
+TEST_F(WebLua, WebsocketClassUrlFetches) {
+  // Sent at once. A script that asks for gzip itself gets the gzip body as sent and inflates it
+  // with GZipDeflate.
+  struct Case {
+    const char* call;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"ZelWebsocket.WWWSafe(base .. '/ae')", "w.text"},
+      {"ZelWebsocket.WWWSafeGzip(base .. '/ae')", "ZelWebsocket.GZipDeflate(w.data)"},
+  };
+  const char* want[] = {"ae=", "ae=gzip"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    vm.DoString(std::string("w = ") + c.call);
+    ASSERT_TRUE(Until("w.isDone")) << c.call;
+    EXPECT_EQ(Str(c.body), want[i]) << c.call;
+    EXPECT_EQ(Str("w.responseCode"), "200") << c.call;
+  }
+  vm.DoString("w = ZelWebsocket.WWWSafe(base .. '/missing')");
+  ASSERT_TRUE(Until("w.isDone"));
+  EXPECT_EQ(Str("w.error"), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(Str("pcall(ZelWebsocket.WWWSafe, 'http://[bad')"), "false");
 }
 
 TEST_F(WebLua, RangedDownloadPolledFromLua) {
