@@ -341,7 +341,12 @@ void DeclareWeiXinTypes(engine::lua::Registry& r) {
       .With(engine::core_lua::AsComponent<QPWX>())
       .Field("QPJson", &QPWX::QPJson)
       .Method("Editor2Json", &QPWX::Editor2Json)
-      .Method("SendAndroidMesssage", &QPWX::SendAndroidMesssage);
+      .Method("SendAndroidMesssage", &QPWX::SendAndroidMesssage)
+      .Method("Game2Java", Static([](std::string m, std::string msg, bool isLong) { QPWX::Game2Java(m, msg, isLong); }))
+      .Method("Plugins", &QPWX::Plugins)
+      .Method("WebCallBack", &QPWX::WebCallBack)
+      .Property("javaClassName", [](QPWX& q) { return q.javaClassName(); })
+      .StaticProperty("instance", [] { return QPWX::instance(); });
 }
 
 void RegisterUtilBridgeLua(engine::lua::Registry& r) {

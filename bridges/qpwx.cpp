@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +57,18 @@ void QPWX::Editor2Json(const std::string& Type, const std::string& Way, const st
   j["ReToken"] = ReToken;
   QPJson = j.dump();
   SendAndroidMesssage();
+}
+
+void QPWX::Game2Java(const std::string& method, const std::string& message, bool isLong) {
+  QPWX* self = instance();
+  if (!self) throw std::runtime_error("QPWX: no instance");
+  const engine::android::JValue args[] = {std::optional<std::string>(message), isLong};
+  self->CallStatic(method, args);
+}
+
+void QPWX::Plugins() {
+  engine::Log::Info("插件开始调用");
+  Game2Java("WXCALL", "Login", false);
 }
 
 void QPWX::SendAndroidMesssage() {

@@ -6,10 +6,18 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/behaviour.h"
+#include "bridges/android_behaviour.h"
 
-class QPWX : public engine::Behaviour {
+class QPWX : public AndroidBehaviour<QPWX> {
  public:
+  std::string javaClassName() const override { return "com.quarn.pelmit.task.QP2GAME"; }
+  // Calls the class's static `method`(String, boolean) through the current instance; fails
+  // when there is none.
+  static void Game2Java(const std::string& method, const std::string& message, bool isLong);
+  // Asks the Android side to start the WeChat login.
+  void Plugins();
+  void WebCallBack() {}
+
   using OptText = std::optional<std::string>;
 
   std::string QPJson;

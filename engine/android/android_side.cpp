@@ -55,6 +55,7 @@ AndroidSide& AndroidSide::Get() {
 void AndroidSide::Reset() {
   available_ = true;
   methods_.clear();
+  statics_.clear();
   calls_.clear();
   clipboard_.clear();
   open_handles_ = released_handles_ = 0;
@@ -141,6 +142,18 @@ JValue AndroidSide::ClassHandle::CallStatic(std::string_view method, std::span<c
   return side_->CallStatic(cls_, method, args, result);
 }
 
+JValue AndroidSide::ClassHandle::GetStatic(std::string_view field, JType type) {
+  const std::string key = cls_ + "." + std::string(field);
+  const auto it = side_->statics_.find(key);
+  if (it == side_->statics_.end() || TypeOf(it->second) != type)
+    throw AndroidException("NoSuchFieldError: " + key + " " + TypeName(type));
+  return it->second;
+}
+
+void AndroidSide::SetStatic(std::string_view cls, std::string_view field, JValue value) {
+  statics_[std::string(cls) + "." + std::string(field)] = std::move(value);
+}
+
 size_t AndroidSide::CallCount(std::string_view method) const {
   return static_cast<size_t>(std::count_if(calls_.begin(), calls_.end(),
                                            [&](const CallRecord& r) { return r.method == method; }));
@@ -187,6 +200,7 @@ void AndroidSide::InstallDefaultAnswers() {
   for (const char* m : {"setAlias", "addTag", "deleteTag"}) On(push, m, {T::Object, T::String}, T::Void);
   On(push, "deleteAlias", {T::Object}, T::Void);
   On("com.zentrask.extension.sdk.SDKTools", "initGVoice", {T::Object}, T::Void);
+  On("com.quarn.pelmit.task.QP2GAME", "WXCALL", {T::String, T::Boolean}, T::Void);
 }
 
 void AndroidSide::ApplySettings(const nlohmann::json& answers) {

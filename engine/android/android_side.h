@@ -73,6 +73,8 @@ class AndroidSide {
     ClassHandle& operator=(const ClassHandle&) = delete;
     ~ClassHandle();
     JValue CallStatic(std::string_view method, std::span<const JValue> args, JType result);
+    // A static field set with SetStatic; a missing one or another type throws NoSuchFieldError.
+    JValue GetStatic(std::string_view field, JType type);
     const std::string& name() const { return cls_; }
 
    private:
@@ -87,6 +89,8 @@ class AndroidSide {
   // the method answers the default of its result type.
   void On(std::string_view target, std::string_view method, std::vector<JType> args, JType result,
           AndroidHandler handler = {});
+  // Sets a static field of an Android class.
+  void SetStatic(std::string_view cls, std::string_view field, JValue value);
   // Registers every method the bridges call, with benign answers.
   void InstallDefaultAnswers();
   // Applies the "android" settings object: method name (or "Class.method") → a plain result,
@@ -124,6 +128,7 @@ class AndroidSide {
   bool available_ = true;
   JObjectRef activity_;
   std::map<std::string, Method, std::less<>> methods_;  // key: target + "." + method
+  std::map<std::string, JValue, std::less<>> statics_;  // key: class + "." + field
   std::vector<CallRecord> calls_;
   std::string clipboard_;
   size_t open_handles_ = 0;
