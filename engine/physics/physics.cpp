@@ -46,7 +46,21 @@ struct Collider::Body {
   uint32_t mask = 0;
 };
 
+// Only pairs with a trigger are reported, so pairs of two solid colliders are never made:
+// many solid boxes in one place (pooled fish parked together) cost nothing.
+struct TriggerPairsOnly : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* a = static_cast<Collider*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+    auto* b = static_cast<Collider*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+    return a && b && (a->isTrigger || b->isTrigger);
+  }
+};
+
 struct PhysicsWorld::Impl {
+  TriggerPairsOnly filter;
+  Impl() { world.getPairCache()->setOverlapFilterCallback(&filter); }
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
