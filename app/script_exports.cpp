@@ -13,6 +13,7 @@
 #include "net/web/web_services.h"
 #include "engine/core/runtime.h"
 #include "framework/util/util.h"
+#include "framework/util/util_post.h"
 
 namespace app {
 
@@ -52,6 +53,7 @@ void ProvideNetworkManagers() {
   web->updateDataPath = [] { return framework::Util::UpdateDataPath(); };
   web->dataFolder = [] { return framework::Util::DataPath(); };
   net::web::SetWebServices(web);
+  framework::Util::UseWebDriver(&web->driver);  // Util's form posts share the pumped driver
   if (engine::Runtime* rt = engine::Runtime::Current())
     rt->AddHook(engine::FramePhase::Input, [web] {
       web->driver.Pump();

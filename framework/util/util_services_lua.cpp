@@ -1,5 +1,7 @@
 #include "framework/util/util_services_lua.h"
 
+#include <algorithm>
+
 #include "engine/lua/bind.h"
 #include "framework/util/crypto_prefs.h"
 #include "framework/util/encryption.h"
@@ -8,6 +10,7 @@
 #include "framework/util/util_android.h"
 #include "framework/util/util_lua.h"
 #include "framework/util/util_native.h"
+#include "framework/util/util_post.h"
 #include "framework/util/xxtea.h"
 
 namespace framework {
@@ -29,9 +32,55 @@ std::optional<std::string> OptText(const Value& v) {
 
 Value OrNil(std::optional<std::string> s) { return s ? Value(std::move(*s)) : Value(); }
 
+// The text form scripts see of a table key or value (numbers and booleans as tostring gives them).
+std::string LuaText(lua_State* L, int idx) {
+  idx = lua_gettop(L) + idx + 1;
+  lua_getglobal(L, "tostring");
+  lua_pushvalue(L, idx);
+  lua_call(L, 1, 1);
+  size_t n = 0;
+  const char* s = lua_tolstring(L, -1, &n);
+  std::string out(s ? s : "", n);
+  lua_pop(L, 1);
+  return out;
+}
+
+// A header table argument (nil: none), sorted by name since a Lua table has no order of its own.
+Util::PostHeaders HeaderTable(engine::lua::ManualCall& c, int pos) {
+  lua_State* L = c.L;
+  Util::PostHeaders out;
+  if (lua_isnoneornil(L, pos)) return out;
+  if (!lua_istable(L, pos)) c.TypeError(pos, "table");
+  lua_pushnil(L);
+  while (lua_next(L, pos)) {
+    std::string k = LuaText(L, -2);
+    std::string v = LuaText(L, -1);
+    out.emplace_back(std::move(k), std::move(v));
+    lua_pop(L, 1);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void PushPost(engine::lua::ManualCall& c, std::shared_ptr<engine::web::HttpRequest> r) {
+  if (r)
+    engine::lua::Traits<std::shared_ptr<engine::web::HttpRequest>>::Push(c.L, r);
+  else
+    lua_pushnil(c.L);
+  c.ret = 1;
+}
+
 }  // namespace
 
 void RegisterUtilServicesLua(engine::lua::Registry& r) {
+  // The handle of a form post, polled by the scripts.
+  r.Class<engine::web::HttpRequest>("PostRequest")
+      .Property("isDone", [](engine::web::HttpRequest& q) { return q.isDone(); })
+      .Property("text", [](engine::web::HttpRequest& q) { return q.text(); })
+      .Property("bytes", [](engine::web::HttpRequest& q) { return LuaBytes(q.body()); })
+      .Property("error", [](engine::web::HttpRequest& q) { return q.error(); })
+      .Property("responseCode", [](engine::web::HttpRequest& q) { return static_cast<double>(q.responseCode()); });
+
   r.Reopen<UtilClass>()
       .Ctor<>()
       // Platform and device.
@@ -78,6 +127,20 @@ void RegisterUtilServicesLua(engine::lua::Registry& r) {
       .Method("SpliceWxInfo", Static([](const std::string& id) { return Util::SpliceWxInfo(id); }))
       .Method("SaveToPrefs", Static([](const std::string& k, const std::string& d) { Util::SaveToPrefs(k, d); }))
       .Method("GetFromPrefs", Static([](const std::string& k) { return Util::GetFromPrefs(k); }))
+      // Form posts.
+      .Manual("PostHttp",
+              [](engine::lua::ManualCall& c) {
+                Util::PostHeaders hash = HeaderTable(c, 3);
+                auto* form = engine::lua::Traits<engine::web::WebForm*>::Get(c.L, 2);
+                PushPost(c, Util::PostHttp(c.Vstring(1), form, hash));
+              },
+              true)
+      .Manual("UploadPost",
+              [](engine::lua::ManualCall& c) {
+                auto* form = engine::lua::Traits<engine::web::WebForm*>::Get(c.L, 2);
+                PushPost(c, Util::UploadPost(c.Vstring(1), form));
+              },
+              true)
       // Enciphered files and texts.
       .Method("LoadFileByXXTea", Static([](const std::string& p) { return XXTeaFile::LoadFileByXXTea(p); }))
       .Method("SaveFileByXXTea",
