@@ -42,6 +42,7 @@
 #include "presentation/effects/effects_lua.h"
 #include "presentation/roulette/roulette_lua.h"
 #include "engine/anim/lua/animator_lua.h"
+#include "engine/web/web_lua.h"
 
 namespace exports {
 
@@ -120,6 +121,7 @@ void LuaBinder::Register(Registry& r) {
     engine::pool::RegisterSpawnPoolLua(m);          // the pooling library's pool component
     core::RegisterAsyncOperationLua(m);
     engine::RegisterAudioSourceLua(m);
+    engine::web::RegisterUrlFetchLua(m);            // the handle of Util's form posts
     engine::anim_lua::RegisterAnimatorLua(m);      // Animator
     engine::ui_lua::RegisterUiEngineLua(m);         // camera, rect transform, canvas, canvas group
     m.Module("UI", [](Registry& u) { engine::ui_lua::RegisterUiLua(u); });

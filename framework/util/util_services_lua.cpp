@@ -62,6 +62,7 @@ Util::PostHeaders HeaderTable(engine::lua::ManualCall& c, int pos) {
   return out;
 }
 
+// The handle is the engine module's URL fetch class.
 void PushPost(engine::lua::ManualCall& c, std::shared_ptr<engine::web::HttpRequest> r) {
   if (r)
     engine::lua::Traits<std::shared_ptr<engine::web::HttpRequest>>::Push(c.L, r);
@@ -73,14 +74,6 @@ void PushPost(engine::lua::ManualCall& c, std::shared_ptr<engine::web::HttpReque
 }  // namespace
 
 void RegisterUtilServicesLua(engine::lua::Registry& r) {
-  // The handle of a form post, polled by the scripts.
-  r.Class<engine::web::HttpRequest>("PostRequest")
-      .Property("isDone", [](engine::web::HttpRequest& q) { return q.isDone(); })
-      .Property("text", [](engine::web::HttpRequest& q) { return q.text(); })
-      .Property("bytes", [](engine::web::HttpRequest& q) { return LuaBytes(q.body()); })
-      .Property("error", [](engine::web::HttpRequest& q) { return q.error(); })
-      .Property("responseCode", [](engine::web::HttpRequest& q) { return static_cast<double>(q.responseCode()); });
-
   r.Reopen<UtilClass>()
       .Ctor<>()
       // Platform and device.

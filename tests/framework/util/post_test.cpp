@@ -9,6 +9,7 @@
 
 #include "engine/lua/bind.h"
 #include "engine/lua/vm.h"
+#include "engine/web/web_lua.h"
 #include "framework/util/util_lua.h"
 #include "framework/util/util_post.h"
 #include "framework/util/util_services_lua.h"
@@ -49,6 +50,7 @@ struct PostTest : ::testing::Test {
     Util::UseWebDriver(&driver);
 
     engine::lua::Registry r(&vm);
+    r.Module("Engine", [](engine::lua::Registry& m) { engine::web::RegisterUrlFetchLua(m); });
     r.Module("Skelvarn", [](engine::lua::Registry& m) {
       // The form class as the web layer declares it for scripts.
       m.Class<engine::web::WebForm>("WebForm")
