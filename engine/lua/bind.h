@@ -66,6 +66,7 @@ class ManualCall {
   Value Vobject(int pos) const;
   Object* VengineObject(int pos) const;
   std::string Vstring(int pos, bool* is_null = nullptr) const;  // nil: null; number: text
+  std::string Vtext(int pos) const;  // any value as the script's tostring gives it
   bool Vbool(int pos) const;
   int Vint(int pos) const;
   float Vfloat(int pos) const;

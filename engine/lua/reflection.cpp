@@ -265,6 +265,18 @@ Object* ManualCall::VengineObject(int pos) const {
   return b ? b->LiveObject() : nullptr;
 }
 
+std::string ManualCall::Vtext(int pos) const {
+  if (pos < 0) pos = lua_gettop(L) + pos + 1;
+  lua_getglobal(L, "tostring");
+  lua_pushvalue(L, pos);
+  lua_call(L, 1, 1);
+  size_t n = 0;
+  const char* s = lua_tolstring(L, -1, &n);
+  std::string out(s ? s : "", n);
+  lua_pop(L, 1);
+  return out;
+}
+
 std::string ManualCall::Vstring(int pos, bool* is_null) const {
   if (is_null) *is_null = false;
   const int t = lua_type(L, pos);

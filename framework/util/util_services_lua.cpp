@@ -32,19 +32,6 @@ std::optional<std::string> OptText(const Value& v) {
 
 Value OrNil(std::optional<std::string> s) { return s ? Value(std::move(*s)) : Value(); }
 
-// The text form scripts see of a table key or value (numbers and booleans as tostring gives them).
-std::string LuaText(lua_State* L, int idx) {
-  idx = lua_gettop(L) + idx + 1;
-  lua_getglobal(L, "tostring");
-  lua_pushvalue(L, idx);
-  lua_call(L, 1, 1);
-  size_t n = 0;
-  const char* s = lua_tolstring(L, -1, &n);
-  std::string out(s ? s : "", n);
-  lua_pop(L, 1);
-  return out;
-}
-
 // A header table argument (nil: none), sorted by name since a Lua table has no order of its own.
 Util::PostHeaders HeaderTable(engine::lua::ManualCall& c, int pos) {
   lua_State* L = c.L;
@@ -53,8 +40,8 @@ Util::PostHeaders HeaderTable(engine::lua::ManualCall& c, int pos) {
   if (!lua_istable(L, pos)) c.TypeError(pos, "table");
   lua_pushnil(L);
   while (lua_next(L, pos)) {
-    std::string k = LuaText(L, -2);
-    std::string v = LuaText(L, -1);
+    std::string k = c.Vtext(-2);  // keys and values in their text form
+    std::string v = c.Vtext(-1);
     out.emplace_back(std::move(k), std::move(v));
     lua_pop(L, 1);
   }

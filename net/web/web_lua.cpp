@@ -33,15 +33,7 @@ std::optional<HeaderTable> Headers(ManualCall& c, int pos) {
   while (lua_next(L, pos)) {
     auto text = [&](int i) -> std::optional<std::string> {
       if (lua_isnil(L, i)) return std::nullopt;
-      const int at = lua_gettop(L) + i + 1;
-      lua_getglobal(L, "tostring");
-      lua_pushvalue(L, at);
-      lua_call(L, 1, 1);
-      size_t n = 0;
-      const char* s = lua_tolstring(L, -1, &n);
-      std::string out(s ? s : "", n);
-      lua_pop(L, 1);
-      return out;
+      return c.Vtext(i);
     };
     auto k = text(-2);
     auto v = text(-1);
