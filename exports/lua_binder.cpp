@@ -133,6 +133,7 @@ void LuaBinder::Register(Registry& r) {
   // Skelvarn.
   r.Module("Skelvarn", [](Registry& m) {
     net::web::RegisterWebSocketDelegateLua(m);  // WebSocketDelegate
+    net::web::RegisterWWWRequestLua(m);         // WWWRequest
     framework::RegisterAppInfoCfgLua(m);
     framework::RegisterFrameworkCfgLua(m);
     framework::RegisterMainModelIdLua(m);

@@ -8,6 +8,7 @@
 #include "net/web/web_http.h"
 #include "net/web/web_partial.h"
 #include "net/web/web_services.h"
+#include "net/web/www_request.h"
 
 namespace net::web {
 
@@ -49,7 +50,82 @@ void PushWeb(ManualCall& c, std::shared_ptr<WebHttp> w) {
   c.ret = 1;
 }
 
+// A header table as name/value texts, entries without a name or value left out.
+WWWRequest::Headers PlainHeaders(ManualCall& c, int pos) {
+  WWWRequest::Headers out;
+  if (auto t = Headers(c, pos))
+    for (auto& [k, v] : *t)
+      if (k && v) out.emplace_back(*k, *v);
+  return out;
+}
+
+std::shared_ptr<WWWRequest> StreamedDownload(const std::string& url, lua::LuaCallback progress,
+                                             lua::LuaCallback fragment, int64_t offset, const std::string& host) {
+  return WWWRequest::Download(
+      Web().driver, url,
+      [progress](float f, int32_t got, int32_t total) { lua::Invoke<void>(progress, f, got, total); },
+      [fragment](const WWWRequest::Bytes& b) { lua::Invoke<void>(fragment, LuaBytes(b)); }, offset, host);
+}
+
+void PushWWW(ManualCall& c, std::shared_ptr<WWWRequest> w) {
+  lua::Traits<std::shared_ptr<WWWRequest>>::Push(c.L, w);
+  c.ret = 1;
+}
+
 }  // namespace
+
+void RegisterWWWRequestLua(lua::Registry& r) {
+  using Bytes = WWWRequest::Bytes;
+  r.Class<WWWRequest>("WWWRequest")
+      .CtorWith([](const std::string& url) { return std::make_shared<WWWRequest>(Web().driver, url); },
+                [](const std::string& url, int32_t timeout) {
+                  return std::make_shared<WWWRequest>(Web().driver, url, timeout);
+                })
+      // Lua strings carry both a host and body bytes: a string second argument is the host
+      // when it is the last one, the body when a host follows it.
+      .Manual("WWWSafe",
+              [](ManualCall& c) {
+                const std::string url = c.Vstring(1);
+                const int n = c.ArgsCount();
+                if (n >= 3 && lua_istable(c.L, 3)) {
+                  const std::string host = c.Vstring(2);
+                  if (!host.empty()) {
+                    lua_getfield(c.L, 3, "Host");
+                    const bool has = !lua_isnil(c.L, -1);
+                    lua_pop(c.L, 1);
+                    if (has) throw std::runtime_error("An item with the same key has already been added. Key: Host");
+                    lua_pushlstring(c.L, host.data(), host.size());
+                    lua_setfield(c.L, 3, "Host");  // the scripts' table takes the entry, as they expect
+                  }
+                  return PushWWW(c, WWWRequest::WWWSafe(Web().driver, url, {}, PlainHeaders(c, 3)));
+                }
+                if (n >= 3) {
+                  const auto b = lua::Traits<LuaBytes>::Get(c.L, 2);
+                  return PushWWW(c, WWWRequest::WWWSafe(Web().driver, url, c.Vstring(3), {}, Bytes(b.data)));
+                }
+                PushWWW(c, WWWRequest::WWWSafe(Web().driver, url, n >= 2 ? c.Vstring(2) : std::string()));
+              })
+      .Overloads("Download", lua::Static([](const std::string& url, lua::LuaCallback progress,
+                                            lua::LuaCallback fragment, int64_t offset) {
+                   return StreamedDownload(url, progress, fragment, offset, {});
+                 }),
+                 lua::Static(&StreamedDownload))
+      .Property("isDone", &WWWRequest::isDone)
+      .Property("error", &WWWRequest::error)
+      .Property("statusCode", &WWWRequest::statusCode)
+      .Property("text", &WWWRequest::text)
+      .Property("bytes",
+                [](WWWRequest& w) -> std::optional<LuaBytes> {
+                  auto b = w.bytes();
+                  if (!b) return std::nullopt;
+                  return LuaBytes(*b);
+                })
+      .Property("url", [](WWWRequest& w) { return w.url(); })
+      .Property("progress", &WWWRequest::progress)
+      .Property("downloaded", &WWWRequest::downloaded)
+      .Property("downloadLength", &WWWRequest::downloadLength)
+      .Method("Dispose", &WWWRequest::Dispose);
+}
 
 void SetWebServices(std::shared_ptr<WebServices> services) { Slot() = std::move(services); }
 

@@ -8,5 +8,7 @@ void RegisterWebLua(engine::lua::Registry& r);
 // The second WebSocket client's own face (module "WebSocket"), and WebSocketDelegate, which makes
 // such sockets over the installed WebServices' main queue.
 void RegisterWebSocketLua(engine::lua::Registry& r);
+// WWWRequest, in the module the scripts reach it in.
+void RegisterWWWRequestLua(engine::lua::Registry& r);
 void RegisterWebSocketDelegateLua(engine::lua::Registry& r);
 }  // namespace net::web

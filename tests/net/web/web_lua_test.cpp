@@ -41,6 +41,7 @@ class WebLua : public ::testing::Test {
     lua::Registry r(&vm);
     net::web::RegisterWebLua(r);
     net::RegisterNetLua(r);
+    net::web::RegisterWWWRequestLua(r);
     vm.DoString("base = '" + peer.Url("") + "'");
   }
   void TearDown() override {
@@ -110,6 +111,28 @@ TEST_F(WebLua, WebsocketClassUrlFetches) {
   ASSERT_TRUE(Until("w.isDone"));
   EXPECT_EQ(Str("w.error"), "HTTP/1.1 404 Not Found");
   EXPECT_EQ(Str("pcall(ZelWebsocket.WWWSafe, 'http://[bad')"), "false");
+}
+
+TEST_F(WebLua, WWWRequestFromLua) {
+  vm.DoString("w = WWWRequest.WWWSafe(base .. '/ae')");
+  ASSERT_TRUE(Until("w.isDone"));
+  EXPECT_EQ(Str("w.statusCode .. ' ' .. w.text .. ' ' .. tostring(w.error)"), "200 ae= nil");
+  // A host joins the scripts' own table; one that already names a host is refused.
+  vm.DoString("t = {}; w = WWWRequest.WWWSafe(base .. '/ae', 'cdn.test', t)");
+  EXPECT_EQ(Str("t.Host"), "cdn.test");
+  EXPECT_EQ(Str("pcall(WWWRequest.WWWSafe, base .. '/ae', 'cdn.test', { Host = 'x' })"), "false");
+  ASSERT_TRUE(Until("w.isDone"));
+  vm.DoString("w = WWWRequest.New(base .. '/missing', 5)");
+  ASSERT_TRUE(Until("w.isDone"));
+  EXPECT_EQ(Str("w.statusCode"), "404");
+  EXPECT_NE(Str("w.error"), "nil");
+  vm.DoString("w:Dispose(); w:Dispose()");
+  // Streamed: the fragments and the progress reach the Lua functions.
+  vm.DoString("parts = {}; seen = 0; w = WWWRequest.Download(base .. '/ae', function(f, got, total) seen = got end, "
+              "function(b) parts[#parts + 1] = b end, 0)");
+  ASSERT_TRUE(Until("w.isDone"));
+  EXPECT_EQ(Str("table.concat(parts)"), "ae=");
+  EXPECT_EQ(Str("seen"), "3");
 }
 
 TEST_F(WebLua, RangedDownloadPolledFromLua) {
