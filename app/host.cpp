@@ -165,6 +165,7 @@ void Host::ApplySettings() {
           else fish::FishModel::testLineServer = fish::FishModel2D::testLineServer = v.get<std::string>();
           continue;
         }
+        if (VelmarSDK::SDKWrapper::ApplyOrderSetting(name, v, report)) continue;
         try {
           // The cipher key texts; a value of the wrong form is reported without the value.
           if (framework::CipherKeys::Set(name, v.is_string() ? v.get<std::string>() : std::string())) continue;

@@ -1,5 +1,7 @@
 #include "bridges/sdk_wrapper.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 #include "bridges/sdk_callback.h"
@@ -96,6 +98,7 @@ void SDKWrapper::ReqOrder(const std::string& url, const std::string& appkey, std
       if (!OrderTrustFile.empty()) fetch->driver->TrustCertificateFile(OrderTrustFile);
       fetch->request = std::make_shared<engine::web::HttpRequest>(url, "POST");
       fetch->request->timeoutSeconds = OrderTimeoutSeconds;
+      fetch->request->connectTimeoutMs = OrderConnectTimeoutSeconds * 1000;
       fetch->request->SetUpload(std::vector<uint8_t>(body.begin(), body.end()), "application/x-www-form-urlencoded");
       fetch->driver->Send(fetch->request);
       return engine::Wait::NextFrame();
@@ -111,6 +114,19 @@ void SDKWrapper::ReqOrder(const std::string& url, const std::string& appkey, std
     if (ReadOrderReply(reply, *data) && callback) callback(data);
     return std::nullopt;
   }));
+}
+
+bool SDKWrapper::ApplyOrderSetting(const std::string& name, const nlohmann::json& value,
+                                   const std::function<void(const std::string&)>& report) {
+  int* target = name == "orderTimeoutSeconds"          ? &OrderTimeoutSeconds
+                : name == "orderConnectTimeoutSeconds" ? &OrderConnectTimeoutSeconds
+                                                       : nullptr;
+  if (!target) return false;
+  if (!value.is_number_integer() || value.get<int64_t>() < 1 || value.get<int64_t>() > 3600)
+    report("host." + name + " is not a whole number of seconds from 1 to 3600; ignored");
+  else
+    *target = static_cast<int>(value.get<int64_t>());
+  return true;
 }
 
 }  // namespace VelmarSDK

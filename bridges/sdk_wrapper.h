@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "bridges/sdk_interface.h"
 #include "bridges/sdk_pay.h"
 #include "bridges/sdk_types.h"
@@ -60,8 +62,14 @@ class SDKWrapper {
   std::optional<std::string> generateSign(const OptText& userID, const SDKPayParams& data, const std::string& appkey) const {
     return GenerateOrderSign(userID, data, appkey);
   }
-  // The whole order fetch may take this long before it is given up as an error.
+  // The whole order fetch, and its connection, may take this long before it is given up as an
+  // error (host settings "orderTimeoutSeconds", "orderConnectTimeoutSeconds").
   static inline int OrderTimeoutSeconds = 60;
+  static inline int OrderConnectTimeoutSeconds = 15;
+  // Applies one host setting if it is an order time-out: true when `name` is one (a value that is
+  // not a whole number of seconds from 1 to 3600 is reported and leaves the time-out as it was).
+  static bool ApplyOrderSetting(const std::string& name, const nlohmann::json& value,
+                                const std::function<void(const std::string&)>& report);
   // An extra authority (PEM file) the order fetch trusts besides the system's; empty for none.
   static inline std::string OrderTrustFile;
 

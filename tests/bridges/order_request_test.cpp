@@ -1,5 +1,12 @@
 // The order request against an order server on loopback, started by the test.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 #include <httplib.h>
 
 #include <mutex>
@@ -189,6 +196,62 @@ TEST_F(ReqOrderTest, RefusedOrdersSendNothing) {
   ASSERT_EQ(server.bodies().size(), 1u);
   EXPECT_NE(server.bodies().front().find("money=2147483600"), std::string::npos);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ReqOrderTest, AStalledServerEndsInAFetchErrorAfterTheTimeOut) {
+  // A socket that takes connections into its backlog and never answers.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/order";
+
+  const int saved = SDKWrapper::OrderTimeoutSeconds;
+  SDKWrapper::OrderTimeoutSeconds = 1;
+  int calls = 0;
+  SDKWrapper::Instance().ReqOrder(url, "TESTKEY", Order(6), [&](const std::shared_ptr<SDKPayParams>&) { ++calls; });
+  RunUntilAnswered();
+  SDKWrapper::OrderTimeoutSeconds = saved;
+  ::close(fd);
+  EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "req order error:"));
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(OrderSettings, TimeOutsFromTheHostSettings) {
+  const int total = SDKWrapper::OrderTimeoutSeconds, connect = SDKWrapper::OrderConnectTimeoutSeconds;
+  EXPECT_EQ(total, 60);
+  EXPECT_EQ(connect, 15);
+  struct Case {
+    const char* name;
+    nlohmann::json value;
+    bool handled;
+    int total, connect;
+    bool reported;
+  } cases[] = {
+      {"orderTimeoutSeconds", 30, true, 30, 15, false},
+      {"orderConnectTimeoutSeconds", 5, true, 30, 5, false},
+      {"orderTimeoutSeconds", 0, true, 30, 5, true},
+      {"orderTimeoutSeconds", 3601, true, 30, 5, true},
+      {"orderConnectTimeoutSeconds", "10", true, 30, 5, true},
+      {"orderConnectTimeoutSeconds", 2.5, true, 30, 5, true},
+      {"bundleKey", 7, false, 30, 5, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(SDKWrapper::ApplyOrderSetting(c.name, c.value, [&](const std::string& l) { lines.push_back(l); }),
+              c.handled)
+        << c.name << " " << c.value;
+    EXPECT_EQ(SDKWrapper::OrderTimeoutSeconds, c.total) << c.name << " " << c.value;
+    EXPECT_EQ(SDKWrapper::OrderConnectTimeoutSeconds, c.connect) << c.name << " " << c.value;
+    EXPECT_EQ(!lines.empty(), c.reported) << c.name << " " << c.value;
+  }
+  SDKWrapper::OrderTimeoutSeconds = total;
+  SDKWrapper::OrderConnectTimeoutSeconds = connect;
 }
 
 }  // namespace
