@@ -84,6 +84,7 @@ void LuaBinder::Register(Registry& r) {
     bridges::DeclareWeiXinTypes(m);            // WeiXinUtl, QPWX, GameTip through Cs
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
     net::web::RegisterWebLua(m);               // WebRequest, WebHttp, WebForm, WebPartial
+    net::web::RegisterDownloadFileLua(m);      // DownloadFile
     framework::RegisterSkinLua(m);             // SkinBehaviour, SkinManager
     framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
     framework::RegisterZipHelperLua(m);        // ZipHelper

@@ -9,6 +9,7 @@
 #include "net/web/web_partial.h"
 #include "net/web/web_services.h"
 #include "net/web/www_request.h"
+#include "net/web/download_file.h"
 
 namespace net::web {
 
@@ -125,6 +126,23 @@ void RegisterWWWRequestLua(lua::Registry& r) {
       .Property("downloaded", &WWWRequest::downloaded)
       .Property("downloadLength", &WWWRequest::downloadLength)
       .Method("Dispose", &WWWRequest::Dispose);
+}
+
+void RegisterDownloadFileLua(lua::Registry& r) {
+  r.Class<DownloadFile>("DownloadFile")
+      .Base<engine::Behaviour>()
+      .Method("Create", lua::Static([] {
+                WebServices& s = Web();
+                return DownloadFile::Create(s.driver, s.dataFolder ? s.dataFolder() : std::string());
+              }))
+      .Method("StartDownload",
+              [](DownloadFile& d, const std::string& url, const std::string& savePath, lua::LuaCallback progress,
+                 lua::LuaCallback finish) {
+                return d.StartDownload(
+                    url, savePath, [progress](float f) { lua::Invoke<void>(progress, f); },
+                    [finish](const std::string& text) { lua::Invoke<void>(finish, text); });
+              })
+      .Method("StopDownload", &DownloadFile::StopDownload);
 }
 
 void SetWebServices(std::shared_ptr<WebServices> services) { Slot() = std::move(services); }

@@ -10,5 +10,7 @@ void RegisterWebLua(engine::lua::Registry& r);
 void RegisterWebSocketLua(engine::lua::Registry& r);
 // WWWRequest, in the module the scripts reach it in.
 void RegisterWWWRequestLua(engine::lua::Registry& r);
+// DownloadFile, a component, at the root.
+void RegisterDownloadFileLua(engine::lua::Registry& r);
 void RegisterWebSocketDelegateLua(engine::lua::Registry& r);
 }  // namespace net::web
