@@ -334,6 +334,8 @@ void DeclareWeiXinTypes(engine::lua::Registry& r) {
       .Method("WeiXinLogin", Static(&WeiXinUtl::WeiXinLogin))
       .Method("WeiXinInvite", Static(&WeiXinUtl::WeiXinInvite))
       .Method("WeiXinProcessErr", Static(&WeiXinUtl::WeiXinProcessErr))
+      .Method("ShareSetImage", Static(&WeiXinUtl::ShareSetImage))
+      .Method("WeiXinShareGameResult", Static(&WeiXinUtl::WeiXinShareGameResult))
       .Method("SaveCaptureScreen", Static(&WeiXinUtl::SaveCaptureScreen))
       .Method("CaptureScreenSuccess", Static(&WeiXinUtl::CaptureScreenSuccess));
   meta_only.Class<QPWX>("QPWX")

@@ -78,6 +78,20 @@ void WeiXinUtl::WeiXinInfoCallBack(const OptText& token, const OptText& refresh_
 
 void WeiXinUtl::WeiXinProcessErr(const std::string& str) { CallScripts("Game.OnWeiXinProcessErr", {str}); }
 
+void WeiXinUtl::ShareSetImage(int32_t shareType, const std::string& title_, const std::string& text) {
+  wechatObj().Editor2Json(ShareTarget(shareType), "Picture", "", title_, text, picfilepath, "");
+}
+
+void WeiXinUtl::WeiXinShareGameResult(int32_t type_, const std::string& title_, int32_t picquality_, int32_t) {
+  framework::Util::Log("WeiXinShareGameResult");
+  picfilepath = framework::Util::DataPath() + "Screenshot.jpg";
+  title = title_;
+  sType = ShareTarget(type_);
+  picquality = picquality_;
+  screenshot = true;
+  captureType = 1;
+}
+
 void WeiXinUtl::SaveCaptureScreen(const std::string& name) {
   picfilepath = framework::Util::DataPath() + name + ".jpg";
   screenshot = true;

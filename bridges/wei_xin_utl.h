@@ -55,6 +55,10 @@ class WeiXinUtl : public engine::Behaviour {
   // The dotted name call into the scripts; without a script state it is only logged.
   static void CallScripts(const std::string& dotted, const engine::lua::ValueList& args = {});
 
+  // "friend" for type 1, "friends" for any other.
+  static std::string ShareTarget(int32_t type) { return type == 1 ? "friend" : "friends"; }
+  static void ShareSetImage(int32_t shareType, const std::string& title, const std::string& text);
+  static void WeiXinShareGameResult(int32_t type_, const std::string& title_, int32_t picquality_, int32_t nDbtype_);
   static void SaveCaptureScreen(const std::string& name);
   static void CaptureScreenSuccess();
 

@@ -14,6 +14,7 @@
 #include "framework/core/platform_facts.h"
 #include "framework/lua/lua_manager.h"
 #include "framework/util/crypto_prefs.h"
+#include "framework/util/util.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -116,6 +117,29 @@ TEST_F(WeChatLogin, BadAnswersCallNothingAndResultsRouteByTypeAndCode) {
   rt.Step();
   EXPECT_EQ(Lua("errs[1]"), "-4");
   for (const auto& r : rt.log().records()) EXPECT_EQ(r.message.find("SECRET"), std::string::npos) << r.message;
+}
+
+TEST_F(WeChatLogin, ShareRequestsUseTheInvertedTargetsAndTheCaptureRequest) {
+  WeiXinUtl::picfilepath = "/shots/a.jpg";
+  WeiXinUtl::ShareSetImage(1, "T", "X");
+  WeiXinUtl::ShareSetImage(2, "T2", "");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], R"({"Type":"friend","Way":"Picture","Url":"","Title":"T","Text":"X","Path":"/shots/a.jpg","ReToken":""})");
+  EXPECT_EQ(sent[1], R"({"Type":"friends","Way":"Picture","Url":"","Title":"T2","Text":"","Path":"/shots/a.jpg","ReToken":""})");
+
+  const int quality = WeiXinUtl::picquality;
+  WeiXinUtl::WeiXinShareGameResult(3, "score", 77, 0);
+  EXPECT_EQ(WeiXinUtl::picfilepath, framework::Util::DataPath() + "Screenshot.jpg");
+  EXPECT_EQ(WeiXinUtl::sType, "friends");
+  EXPECT_EQ(WeiXinUtl::title, "score");
+  EXPECT_EQ(WeiXinUtl::picquality, 77);
+  EXPECT_TRUE(WeiXinUtl::screenshot);
+  EXPECT_EQ(WeiXinUtl::captureType, 1);
+  WeiXinUtl::screenshot = false;
+  WeiXinUtl::picquality = quality;
+  WeiXinUtl::sType = "friend";
+  WeiXinUtl::title.clear();
+  WeiXinUtl::picfilepath.clear();
 }
 
 }  // namespace
