@@ -82,7 +82,8 @@ void SDKWrapper::ReqOrder(const std::string& url, const std::string& appkey, std
   auto fetch = std::make_shared<Fetch>();
   const OptText userID = Instance().LoginResult ? Instance().LoginResult->userID : OptText();
   const bool loggedIn = Instance().LoginResult != nullptr;
-  // The app key and the signed text stay inside this call: only the digest is logged.
+  // The app key, the signed text and the digest stay inside this call: the digest would let a
+  // reader of the log test guesses of the key offline, so only its length is logged.
   OrderForm form = loggedIn ? BuildOrderForm(userID, *data, appkey) : OrderForm{{}, "no login result"};
   root->StartRoutine(engine::RoutineStep([url, form = std::move(form), fetch, data,
                                           callback = std::move(callback)]() -> std::optional<engine::Wait> {
@@ -92,7 +93,8 @@ void SDKWrapper::ReqOrder(const std::string& url, const std::string& appkey, std
         engine::Log::Error("req order error:" + form.error);
         return std::nullopt;
       }
-      engine::Log::Info("The getOrderID sign is " + form.fields.back().second);
+      engine::Log::Info("The getOrderID sign is (" + std::to_string(form.fields.back().second.size()) +
+                        " characters)");
       const std::string body = EncodeForm(form.fields);
       fetch->driver = std::make_unique<engine::web::WebDriver>();
       if (!OrderTrustFile.empty()) fetch->driver->TrustCertificateFile(OrderTrustFile);

@@ -162,6 +162,7 @@ TEST_F(ReqOrderTest, PostsTheSignedFieldsInOrderAndAcceptsOnlyStateOne) {
     EXPECT_EQ(rt.log().Contains(engine::LogLevel::Error, "req order error:"), c.status >= 400);
     EXPECT_TRUE(rt.log().Contains("req order url is " + server.url()));
     EXPECT_FALSE(rt.log().Contains("TESTKEY"));
+    EXPECT_FALSE(rt.log().Contains(*GenerateOrderSign(std::string("12"), *data, "TESTKEY")));  // nor the digest
   }
   const auto fields = Fields(server.bodies().front());
   const std::vector<std::pair<std::string, std::string>> expected = {
