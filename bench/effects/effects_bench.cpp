@@ -18,6 +18,7 @@
 #include "engine/io/log.h"
 #include "engine/render/particle_system.h"
 #include "presentation/effects/animator_manager.h"
+#include "bench/common/best_of_reporter.h"
 
 namespace {
 
@@ -76,31 +77,13 @@ void BM_BareFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFrame)->Arg(100)->Arg(1000)->Repetitions(5)->ReportAggregatesOnly(false);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  std::map<std::string, double> allocs;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The best of the repetitions: the machine is shared, and the slow runs measure the others.
-    for (const Run& r : runs) {
-      if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-      const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
-      auto [it, fresh] = seconds.emplace(name, t);
-      if (!fresh && t < it->second) it->second = t;
-      if (auto c = r.counters.find("allocs_per_frame"); c != r.counters.end())
-        allocs[name] = std::max(allocs[name], double(c->second));
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  fhbench::BestOfReporter reporter("allocs_per_frame");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   auto& s = reporter.seconds;
@@ -111,7 +94,7 @@ int main(int argc, char** argv) {
   if (e1k > 0 && e100 > 0)
     std::printf("growth 100 -> 1,000 against linear: %.2f (target <= 1.5)%s\n", e1k / (10 * e100),
                 e1k / (10 * e100) <= 1.5 ? "" : "  MISSED");
-  const double a = reporter.allocs["BM_EffectsFrame/1000"];
+  const double a = reporter.counter["BM_EffectsFrame/1000"];
   std::printf("allocations per steady frame: %.3f (target 0)%s\n", a, a == 0 ? "" : "  MISSED");
   std::printf("roulette roll on the physics world: not measured (no roulette in this build)\n");
   return 0;

@@ -17,6 +17,7 @@
 #include "engine/pool/spawn_pool.h"
 
 #include "bench/pool/alloc_count.h"
+#include "bench/common/best_of_reporter.h"
 
 namespace {
 
@@ -114,26 +115,13 @@ void BM_FrameWithLiveObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithLiveObjects)->Arg(0)->Arg(1)->Arg(2);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;  // real time per iteration
-  std::map<std::string, double> allocs;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.iterations <= 0) continue;
-      seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-      if (auto it = r.counters.find("allocs_per_pair"); it != r.counters.end()) allocs[r.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  fhbench::BestOfReporter reporter("allocs_per_pair");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   auto& s = reporter.seconds;
@@ -142,7 +130,7 @@ int main(int argc, char** argv) {
     const double ratio = s["BM_SpawnDespawn"] / s["BM_InstantiateDestroy"];
     std::printf("spawn+despawn %.0f ns, instantiate+destroy %.0f ns: ratio %.3f (target <= 0.2)%s\n",
                 s["BM_SpawnDespawn"] * 1e9, s["BM_InstantiateDestroy"] * 1e9, ratio, ratio <= 0.2 ? "" : "  MISSED");
-    const double a = reporter.allocs["BM_SpawnDespawn"];
+    const double a = reporter.counter["BM_SpawnDespawn"];
     std::printf("allocations per spawn+despawn once warm: %.3f (target 0)%s\n", a, a == 0 ? "" : "  MISSED");
   }
   const double base = s["BM_FrameWithLiveObjects/0"];

@@ -15,6 +15,7 @@
 #include "engine/math/vector3.h"
 #include "engine/tween/ease.h"
 #include "engine/tween/tween.h"
+#include "bench/common/best_of_reporter.h"
 
 namespace {
 
@@ -138,30 +139,13 @@ void BM_CreateKillBare(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateKillBare)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  std::map<std::string, double> allocs;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The best of the repetitions: the machine is shared, and the slow runs measure the others.
-    for (const Run& r : runs) {
-      if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-      const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
-      auto [it, fresh] = seconds.emplace(name, t);
-      if (!fresh && t < it->second) it->second = t;
-      if (auto c = r.counters.find("allocs_per_frame"); c != r.counters.end()) allocs[name] = std::max(allocs[name], double(c->second));
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  fhbench::BestOfReporter reporter("allocs_per_frame");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   auto& s = reporter.seconds;
@@ -176,7 +160,7 @@ int main(int argc, char** argv) {
     const double growth = t10k / (10 * t1k);
     std::printf("growth 1,000 -> 10,000 against linear: %.2f (target <= 1.5)%s\n", growth, growth <= 1.5 ? "" : "  MISSED");
   }
-  const double a = reporter.allocs["BM_TweenFrame/10000"];
+  const double a = reporter.counter["BM_TweenFrame/10000"];
   std::printf("allocations per steady frame: %.3f (target 0)%s\n", a, a == 0 ? "" : "  MISSED");
   if (s["BM_CreateKill"] > 0 && s["BM_CreateKillBare"] > 0)
     std::printf("create and kill 10,000 tweens %.2f ms, the same closures into a vector %.2f ms: ratio %.2f\n",
