@@ -7,6 +7,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -33,8 +35,10 @@ class BeastWsServer {
     }
     acceptor_.close(ec);
     {
+      // Shut the connections down by their descriptors: the socket objects belong to their
+      // worker threads, and touching one from here while its worker writes it is a data race.
       std::lock_guard lk(mu_);
-      for (auto& s : socks_) s->shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+      for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
     }
     if (thread_.joinable()) thread_.join();
     for (auto& t : workers_) t.join();
@@ -51,6 +55,7 @@ class BeastWsServer {
       if (ec || stop_) return;
       std::lock_guard lk(mu_);
       socks_.push_back(sock);
+      fds_.push_back(sock->native_handle());
       workers_.emplace_back([sock] { Serve(sock); });
     }
   }
@@ -88,7 +93,8 @@ class BeastWsServer {
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mu_;
-  std::vector<std::shared_ptr<tcp::socket>> socks_;
+  std::vector<std::shared_ptr<tcp::socket>> socks_;  // kept open until the workers are joined
+  std::vector<int> fds_;
   std::vector<std::thread> workers_;
 };
 
