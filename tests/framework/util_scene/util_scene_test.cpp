@@ -83,15 +83,15 @@ TEST_F(UtilScene, EngineObjectTestsAndComponentHelpers) {
 #include <stdlib.h>
 
 #include "engine/res/scramble.h"
+#include "tests/temp_dir.h"
 #include "framework/startup/main_root.h"
 #include "framework/util_scene/encypt_steam.h"
 
 namespace {
 
 TEST(EncyptSteamFile, ChunkedWritesGiveTheBundleFormatAndReadsTouchOnlyWhatTheyRead) {
-  namespace fs = std::filesystem;
-  std::string tmpl = (fs::temp_directory_path() / "fh_steam_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  fhtest::TempDir dir("fh_steam");  // the test's own folder, removed when it ends
+  const std::string tmpl = dir.path().string();
   engine::TestRuntime rt;
   EXPECT_THROW(EncyptSteam(tmpl + "/none", std::ios::out).Write(std::vector<uint8_t>(1), 0, 1), std::runtime_error);
   auto* root = engine::SceneObject::Create("Main")->AddComponent<Main>();
@@ -138,7 +138,6 @@ TEST(EncyptSteamFile, ChunkedWritesGiveTheBundleFormatAndReadsTouchOnlyWhatTheyR
   EXPECT_EQ(buf[2], static_cast<uint8_t>(whole[0] ^ 0x5A));
   Main::inst = nullptr;
   engine::Object::DestroyImmediate(root->sceneObject());
-  fs::remove_all(tmpl);
 }
 
 }  // namespace
