@@ -6,6 +6,8 @@
 
 #include "engine/audio/audio_lua.h"
 #include "engine/core/lua/async_operation_lua.h"
+#include "engine/core/async_operation.h"
+#include "engine/core/lua/collections.h"
 #include "engine/core/lua/core_lua.h"
 #include "engine/core/lua/manual_lua.h"
 #include "engine/ui/lua/ui_lua.h"
@@ -19,6 +21,9 @@
 #include "fish/field/fish_lua.h"
 #include "fish/field/fish_model_lua.h"
 #include "bridges/bridges_lua.h"
+#include "bridges/sdk_pay.h"
+#include "engine/res/assets.h"
+#include "framework/core/notification.h"
 #include "framework/core/core_lua.h"
 #include "framework/lua/lua_calls_lua.h"
 #include "framework/pool/pool_lua.h"
@@ -59,10 +64,19 @@ void ForEachCoreDelegate(F&& f) {
   f(std::type_identity<void(int)>{}, "Action_int");
   f(std::type_identity<int(int, int)>{}, "Comparison_int");
   f(std::type_identity<int(int)>{}, "Func_int_int");
+  f(std::type_identity<uint16_t()>{}, "Func_ushort");
+  f(std::type_identity<uint16_t(std::string)>{}, "Func_string_ushort");
+  f(std::type_identity<uint16_t(engine::lua::LuaBytes)>{}, "Func_LuaBytes_ushort");
+  f(std::type_identity<uint16_t(std::shared_ptr<core::StringList>)>{}, "Func_Collections_Generic_List_string_ushort");
   f(std::type_identity<void(bool, std::string)>{}, "Action_bool_string");
+  f(std::type_identity<void(std::shared_ptr<VelmarSDK::SDKPayParams>)>{}, "Action_VelmarSDK_SDKPayParams");
   f(std::type_identity<bool(std::string)>{}, "Predicate_string");
   f(std::type_identity<void(std::string)>{}, "Action_string");
   f(std::type_identity<int(std::string, std::string)>{}, "Comparison_string");
+  f(std::type_identity<std::map<std::string, std::string>()>{}, "Func_Collections_Generic_Dictionary_string_string");
+  f(std::type_identity<void(std::shared_ptr<engine::AsyncOperation>)>{}, "Action_Engine_AsyncOperation");
+  f(std::type_identity<void(framework::NotiData)>{}, "Action_Skelvarn_NotiData");
+  f(std::type_identity<void(engine::res::Font*)>{}, "Action_Engine_Font");
 }
 }  // namespace
 
@@ -83,7 +97,7 @@ void LuaBinder::Register(Registry& r) {
     bridges::RegisterOpenCameraOrAlbumLua(m);  // OpenCameraOrAlbum
     bridges::DeclareWeiXinTypes(m);            // WeiXinUtl, QPWX, GameTip through Cs
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
-    net::web::RegisterWebLua(m);               // WebRequest, WebHttp, WebForm, WebPartial
+    net::web::RegisterWebFormLua(m);           // WebForm
     net::web::RegisterDownloadFileLua(m);      // DownloadFile
     framework::RegisterSkinLua(m);             // SkinBehaviour, SkinManager
     framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
@@ -155,9 +169,14 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterThreadManagerLua(m);    // ThreadManager; ThreadEvent through Cs
     framework::RegisterLuaBehaviourLua(m);     // LuaBehaviour
     framework::DeclarePropertiesTypes(m);      // Properties, LineReader through Cs
+    net::web::RegisterWebLua(m);               // WebRequest, WebHttp, WebPartial
   });
   // The class library module: general callback constructors.
   r.Module(kCoreModule, [](Registry& m) {
+    m.Module("Collections", [](Registry& c) {
+      core::RegisterHashtableLua(c);
+      c.Module("Generic", [](Registry& g) { core::RegisterStringListLua(g); });
+    });
     ForEachCoreDelegate([&](auto sig, const char* name) {
       engine::lua::DelegateCtor<typename decltype(sig)::type>(m, name);
     });

@@ -152,7 +152,7 @@ WebServices& Web() {
   return *Slot();
 }
 
-void RegisterWebLua(lua::Registry& r) {
+void RegisterWebFormLua(lua::Registry& r) {
   r.Class<engine::web::WebForm>("WebForm")
       .Ctor<>()
       .Method("AddField", &engine::web::WebForm::AddField)
@@ -160,7 +160,9 @@ void RegisterWebLua(lua::Registry& r) {
                                   std::optional<std::string> file, std::optional<std::string> mime) {
         f.AddBinaryData(name, b.data, file.value_or(""), mime.value_or(""));
       });
+}
 
+void RegisterWebLua(lua::Registry& r) {
   r.Class<WebHttp>("WebHttp")
       .CtorWith([](const std::string& url) { return std::make_shared<WebHttp>(Web().driver, url); })
       .Property("url", &WebHttp::url, &WebHttp::set_url)

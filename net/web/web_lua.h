@@ -3,8 +3,10 @@ namespace engine::lua {
 class Registry;
 }
 namespace net::web {
-// Script faces of WebRequest, WebHttp, WebForm and WebPartial, over the installed WebServices.
+// Script faces of WebRequest, WebHttp and WebPartial, over the installed WebServices.
 void RegisterWebLua(engine::lua::Registry& r);
+// WebForm, the form those requests post.
+void RegisterWebFormLua(engine::lua::Registry& r);
 // The second WebSocket client's own face (module "WebSocket"), and WebSocketDelegate, which makes
 // such sockets over the installed WebServices' main queue.
 void RegisterWebSocketLua(engine::lua::Registry& r);

@@ -15,6 +15,7 @@
 #include "engine/lua/vm.h"
 #include "engine/meta/type_info.h"
 #include "exports/lua_binder.h"
+#include "tests/exports/lua_eval.h"
 #include "framework/core/config.h"
 #include "framework/lua/lua_manager.h"
 #include "engine/pool/spawn_pool.h"
@@ -44,19 +45,8 @@ class ExportsTest : public testing::Test {
   }
   ~ExportsTest() override { engine::Log::RemoveSink(sink_); }
   int sink_ = 0;
-  std::string Eval(const std::string& expr) {
-    auto res = vm.DoString("return tostring(" + expr + ")");
-    return *res.at(0).get_if<std::string>();
-  }
-  std::string Error(const std::string& code) {
-    try {
-      vm.DoString(code);
-    } catch (const LuaError& e) {
-      return e.message();
-    }
-    ADD_FAILURE() << "no error from: " << code;
-    return {};
-  }
+  std::string Eval(const std::string& expr) { return exports_test::Eval(vm, expr); }
+  std::string Error(const std::string& code) { return exports_test::Error(vm, code); }
   engine::TestRuntime rt;
   std::vector<std::string> log;
   LuaVm vm;

@@ -98,11 +98,11 @@ local download  -- the HTTP request of the last step, polled each frame
 
 function Room.Download()
   local url = "http://" .. address .. "/demo-note.txt"
-  if WebHttp == nil then
+  if Skelvarn == nil or Skelvarn.WebHttp == nil then
     finish("HTTP requests are not in this build: " .. url .. " is skipped; done, quitting")
     return
   end
-  download = WebHttp.New(url)
+  download = Skelvarn.WebHttp.New(url)
   download:SendWebRequest()
   step("downloading " .. url)
 end

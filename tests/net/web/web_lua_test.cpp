@@ -39,7 +39,8 @@ class WebLua : public ::testing::Test {
     services->updateDataPath = [root] { return root; };
     net::web::SetWebServices(services);
     lua::Registry r(&vm);
-    net::web::RegisterWebLua(r);
+    r.Module("Skelvarn", [](lua::Registry& m) { net::web::RegisterWebLua(m); });
+    net::web::RegisterWebFormLua(r);
     net::RegisterNetLua(r);
     net::web::RegisterWWWRequestLua(r);
     vm.DoString("base = '" + peer.Url("") + "'");
@@ -67,7 +68,7 @@ class WebLua : public ::testing::Test {
 };
 
 TEST_F(WebLua, GetSendPollAndRead) {
-  vm.DoString("w = WebRequest.Get(base .. '/gz', { ['X-A'] = 'lua', [''] = 'skipped' }):SendWebRequest()");
+  vm.DoString("w = Skelvarn.WebRequest.Get(base .. '/gz', { ['X-A'] = 'lua', [''] = 'skipped' }):SendWebRequest()");
   ASSERT_TRUE(Until("w.isDone"));
   EXPECT_EQ(Str("w.okText"), "hello lua");
   EXPECT_EQ(Str("w.responseCode"), "200");
@@ -77,15 +78,15 @@ TEST_F(WebLua, GetSendPollAndRead) {
   vm.DoString("w:Dispose()");
   EXPECT_EQ(Str("w.okData"), "nil");
 
-  vm.DoString("w = WebHttp.New(base .. '/missing'); w:SendWebRequest()");
+  vm.DoString("w = Skelvarn.WebHttp.New(base .. '/missing'); w:SendWebRequest()");
   ASSERT_TRUE(Until("w.isDone"));
   EXPECT_EQ(Str("w.responseCode"), "404");
   EXPECT_EQ(Str("w.error"), "HTTP/1.1 404 Not Found");
 
-  vm.DoString("w = WebRequest.Put(base .. '/x', 'ab', nil); ok, err = pcall(function() w.uploadRaw = 'c' end)");
+  vm.DoString("w = Skelvarn.WebRequest.Put(base .. '/x', 'ab', nil); ok, err = pcall(function() w.uploadRaw = 'c' end)");
   EXPECT_EQ(Str("ok"), "false");
   EXPECT_NE(Str("err").find("已设置上传数据"), std::string::npos) << Str("err");
-  EXPECT_EQ(Str("WebRequest.GetUrl('http://h/a b')"), "http://h/a%20b");
+  EXPECT_EQ(Str("Skelvarn.WebRequest.GetUrl('http://h/a b')"), "http://h/a%20b");
 }
 
 TEST_F(WebLua, WebsocketClassUrlFetches) {
@@ -136,7 +137,7 @@ TEST_F(WebLua, WWWRequestFromLua) {
 }
 
 TEST_F(WebLua, RangedDownloadPolledFromLua) {
-  vm.DoString("p = WebPartial.New(); p.Url = base .. '/f/a.zip'; p.SaveName = 'b.zip'; p:Download()");
+  vm.DoString("p = Skelvarn.WebPartial.New(); p.Url = base .. '/f/a.zip'; p.SaveName = 'b.zip'; p:Download()");
   ASSERT_TRUE(webtest::WaitUntil([&] { return Str("p.Code") != "0"; }));
   EXPECT_EQ(Str("p.Code"), "100");
   EXPECT_EQ(Str("p.Error"), "完成");
