@@ -25,6 +25,14 @@ if(FH_SAN_FLAGS)
   add_compile_options(${FH_SAN_FLAGS})
   add_link_options(${FH_SAN_FLAGS})
 endif()
+# The test programs each link most of the tree with its debug information; compressing those
+# sections at link time keeps a build folder a few GB smaller and leaves what is compiled (and
+# cached) unchanged.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" FH_LINK_COMPRESSES_DEBUG)
+if(FH_LINK_COMPRESSES_DEBUG)
+  add_link_options("$<$<CONFIG:RelWithDebInfo,Debug>:-Wl,--compress-debug-sections=zlib>")
+endif()
 if(FISHHOST_FUZZ)
   # Every project object is instrumented for coverage; only the fuzz executables link the driver.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
