@@ -20,6 +20,7 @@
 #include "engine/res/res_lua.h"
 #include "fish/field/fish_lua.h"
 #include "fish/field/fish_model_lua.h"
+#include "fish/field/fish_opti_call.h"
 #include "bridges/bridges_lua.h"
 #include "bridges/sdk_pay.h"
 #include "engine/res/assets.h"
@@ -86,6 +87,7 @@ void LuaBinder::Register(Registry& r) {
     framework::RegisterPoolCtrlLua(m);         // PoolCtrl
     fish::RegisterFishModelLua(m);             // FishModel, FishModel2D
     fish::RegisterFishLua(m);                  // FishAttr(2D), List_FishAttr(2D), FishManager(2D)
+    fish::RegisterFishOptiCallLua(m);          // FishOptiCall
     engine::lua::RegisterLoggerLua(m);         // the layer's logger class
     framework::RegisterViewLua(m);             // View, Base, Manager
     framework::RegisterBaseLua(m);
