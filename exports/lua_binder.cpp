@@ -49,6 +49,7 @@
 #include "presentation/roulette/roulette_lua.h"
 #include "engine/anim/lua/animator_lua.h"
 #include "engine/web/web_lua.h"
+#include "engine/tween/tween_lua.h"
 
 namespace exports {
 
@@ -183,6 +184,7 @@ void LuaBinder::Register(Registry& r) {
       engine::lua::DelegateCtor<typename decltype(sig)::type>(m, name);
     });
   });
+  r.Module("Tween", [](Registry& m) { engine::tween::RegisterTweenLua(m); });
   r.Module("Tamsyr", [](Registry& m) { presentation::RegisterTamsyrLua(m); });
   r.Module("WebSocket", [](Registry& m) { net::web::RegisterWebSocketLua(m); });
   r.Module("SocketHelper", [](Registry& m) { net::RegisterSocketHelperModuleLua(m); });
@@ -213,6 +215,7 @@ void DelegateFactory::Init() {
     Table::Register<typename decltype(sig)::type>(std::string(kCoreModule) + "." + name);
   });
   bridges::RegisterSdkDelegateTypes();
+  engine::tween::RegisterTweenDelegateTypes("Tween");
 }
 
 void RegisterAll(engine::lua::LuaVm& vm) {

@@ -1,5 +1,7 @@
 #include "presentation/presentation_lua.h"
 
+#include "engine/tween/tween_lua.h"
+
 #include "engine/core/lua/core_lua.h"
 #include "engine/core/lua/manual_lua.h"
 #include "engine/core/scene_object.h"
@@ -89,7 +91,9 @@ void RegisterLuaTweenLua(Registry& r) {
       .Method("Insert", &T::Insert)
       .Method("InsertTime", &T::InsertTime)
       .Method("AppendInterval", &T::AppendInterval)
-      .Method("AppendCallback", &T::AppendCallback);
+      .Method("AppendCallback", &T::AppendCallback)
+      .Property("tweener", [](T& t) { return engine::tween::HandleOf<engine::tween::TweenerHandle>(t.tweener); })
+      .Property("sequence", [](T& t) { return engine::tween::HandleOf<engine::tween::SequenceHandle>(t.sequence); });
 }
 
 namespace {

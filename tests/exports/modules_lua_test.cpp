@@ -109,4 +109,93 @@ TEST_F(ModulesTest, NumericCallbackResultsAreChecked) {
   EXPECT_THROW(text("x"), LuaError);
 }
 
+TEST_F(ModulesTest, TweenRunsALuaGetterAndSetterPairOverFrames) {
+  vm.DoString(R"(
+    v, sets, events = 0, 0, {}
+    t = Tween.Tweens.To(Tween.Core.Getter_float(function() return v end),
+                        Tween.Core.Setter_float(function(x) v = x; sets = sets + 1 end), 10, 0.5)
+    same = t:SetEase(Tween.Ease.Linear):SetDelay(0):OnStart(function() events[#events + 1] = 'start' end)
+            :OnComplete(function() events[#events + 1] = 'complete' end)
+  )");
+  EXPECT_EQ(Eval("rawequal(same, t) and t:IsPlaying()"), "true");
+  rt.Step(15);  // half way
+  const double half = std::stod(Eval("v"));
+  EXPECT_GT(half, 3.0);
+  EXPECT_LT(half, 7.0);
+  ASSERT_TRUE(rt.StepUntil([&] { return Eval("t:IsActive()") == "false"; }, 120));
+  EXPECT_EQ(Eval("v .. '|' .. table.concat(events, ',')"), "10|start,complete");
+  EXPECT_EQ(Eval("t:IsPlaying()"), "false");  // killed handle: queries read false, calls do nothing
+  vm.DoString("t:Play():Kill()");
+}
+
+TEST_F(ModulesTest, TweenFormsFollowTheValueKind) {
+  // Plain Lua functions take the first form whose end value fits; typed callbacks pick theirs.
+  vm.DoString(R"(
+    u, i, p = 10, 0, Engine.Vector3.New(0, 0, 0)
+    C = Tween.Core
+    tu = Tween.Tweens.To(C.Getter_uint(function() return u end), C.Setter_uint(function(x) u = x end), 2, 0.1)
+    ti = Tween.Tweens.To(function() return i end, function(x) i = x end, 4, 0.1)
+    tp = Tween.Tweens.To(C.Getter_Engine_Vector3(function() return p end),
+                         C.Setter_Engine_Vector3(function(x) p = x end), Engine.Vector3.New(3, 0, 0), 0.1)
+    tu:SetEase(Tween.Ease.Linear); tp:SetEase(1)
+  )");
+  EXPECT_EQ(Eval("tp.endValue.x"), "3");
+  rt.Step(3);
+  // A falling unsigned value passes through the numbers between, not through its maximum.
+  EXPECT_EQ(Eval("u >= 2 and u <= 10"), "true");
+  ASSERT_TRUE(rt.StepUntil([&] { return Eval("tp:IsActive() or tu:IsActive()") == "false"; }, 120));
+  EXPECT_EQ(Eval("u .. '|' .. i .. '|' .. p.x"), "2|4|3");
+}
+
+TEST_F(ModulesTest, SequencesPlaceTweensAndCallbacks) {
+  vm.DoString(R"(
+    log = {}
+    a, b = 0, 0
+    s = Tween.Tweens.Sequence()
+    ta = Tween.Tweens.To(function() return a end, function(x) a = x end, 1, 0.1)
+    tb = Tween.Tweens.To(function() return b end, function(x) b = x end, 1, 0.1)
+    s:Append(ta):AppendCallback(Tween.TweenCallback(function() log[#log + 1] = 'a=' .. a .. ',b=' .. b end))
+     :Append(tb):OnComplete(function() log[#log + 1] = 'done' end)
+    ok, err = pcall(function() s:Append(ta) end)
+  )");
+  EXPECT_EQ(Eval("ok"), "false");
+  EXPECT_THAT(Eval("err"), HasSubstr("Append: the tween cannot be placed in this sequence"));
+  ASSERT_TRUE(rt.StepUntil([&] { return Eval("#log") == "2"; }, 240));
+  EXPECT_EQ(Eval("table.concat(log, ' ')"), "a=1,b=0 done");
+  // The scripts' tween helper hands out the library's handles of what it wraps.
+  vm.DoString("h = LuaTween.Sequence(); h.sequence:AppendInterval(0.1)");
+  EXPECT_EQ(Eval("h.tweener == nil and h.sequence:IsActive() and h.sequence:Duration() > 0"), "true");
+}
+
+TEST_F(ModulesTest, TweenEnumerationsHaveTheirValues) {
+  struct Case {
+    const char* name;
+    int value;
+  } cases[] = {
+      {"LoopType.Restart", 0},   {"LoopType.Yoyo", 1},        {"LoopType.Incremental", 2}, {"Ease.Unset", 0},
+      {"Ease.Linear", 1},        {"Ease.InSine", 2},          {"Ease.InOutQuad", 7},       {"Ease.OutCubic", 9},
+      {"Ease.InElastic", 23},    {"Ease.InOutBack", 28},      {"Ease.OutBounce", 30},      {"Ease.Flash", 32},
+      {"Ease.InOutFlash", 35},   {"PathMode.Ignore", 0},      {"PathMode.Full3D", 1},      {"PathMode.Sidescroller2D", 3},
+      {"PathType.Linear", 0},    {"PathType.CatmullRom", 1},  {"RotateMode.Full", 0},      {"RotateMode.Shortest", 1},
+  };
+  for (auto& c : cases) {
+    const std::string e = std::string("Tween.") + c.name;
+    const std::string type = e.substr(0, e.rfind('.'));
+    EXPECT_EQ(Eval(type + ".IntToEnum(" + std::to_string(c.value) + ") == " + e), "true") << c.name;
+  }
+  // The library keeps 36 and 37 to itself.
+  EXPECT_THAT(Error("Tween.Tweens.To(function() return 0 end, function() end, 1, 1):SetEase(36)"),
+              HasSubstr("unknown ease 36"));
+}
+
+TEST_F(ModulesTest, TweenDefaultsAreReadAndSet) {
+  vm.DoString("Tween.Tweens.defaultEaseType = Tween.Ease.InQuad; Tween.Tweens.defaultAutoKill = false");
+  EXPECT_EQ(Eval("Tween.Tweens.defaultEaseType == Tween.Ease.InQuad and not Tween.Tweens.defaultAutoKill"), "true");
+  vm.DoString("x = 0; t = Tween.Tweens.To(function() return x end, function(v) x = v end, 1, 0.05)");
+  ASSERT_TRUE(rt.StepUntil([&] { return Eval("t:IsComplete()") == "true"; }, 60));
+  EXPECT_EQ(Eval("t:IsActive()"), "true");  // not killed on completion
+  vm.DoString("Tween.Tweens.KillAll()");
+  EXPECT_EQ(Eval("t:IsActive() or Tween.Tweens.TotalPlayingTweens() ~= 0"), "false");
+}
+
 }  // namespace
