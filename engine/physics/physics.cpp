@@ -1,13 +1,15 @@
 #include "engine/physics/physics.h"
 
-#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/rigidbody.h"
 
 namespace engine::physics {
 namespace {
@@ -20,51 +22,96 @@ int LayerOf(const Collider& c) {
   return l >= 0 && l < 32 ? l : 0;
 }
 
-void Dispatch(Collider& self, Collider& other, int kind) {
+// Event kinds: trigger enter, stay, exit, then collision enter, stay, exit.
+enum Kind { kTriggerEnter, kTriggerStay, kTriggerExit, kCollisionEnter, kCollisionStay, kCollisionExit };
+
+void Dispatch(Collider& self, Collider& other, int kind, const Collision* collision) {
   SceneObject* o = self.sceneObject();
   if (!o) return;
   for (Component* c : o->GetAllComponents()) {
-    auto* l = dynamic_cast<TriggerListener*>(c);
-    if (!l || !c->isActiveAndEnabled()) continue;
+    if (!c->isActiveAndEnabled()) continue;
     Ref<Component> keep(c);
-    if (kind == 0) l->OnTriggerEnter(other);
-    else if (kind == 1) l->OnTriggerStay(other);
-    else l->OnTriggerExit(other);
+    if (kind <= kTriggerExit) {
+      auto* l = dynamic_cast<TriggerListener*>(c);
+      if (!l) continue;
+      if (kind == kTriggerEnter) l->OnTriggerEnter(other);
+      else if (kind == kTriggerStay) l->OnTriggerStay(other);
+      else l->OnTriggerExit(other);
+    } else {
+      auto* l = dynamic_cast<CollisionListener*>(c);
+      if (!l) continue;
+      if (kind == kCollisionEnter) l->OnCollisionEnter(*collision);
+      else if (kind == kCollisionStay) l->OnCollisionStay(*collision);
+      else l->OnCollisionExit(*collision);
+    }
     if (self.IsDestroyed() || other.IsDestroyed()) return;
   }
 }
+
+bool Moves(const btCollisionObject* o) { return !o->isStaticOrKinematicObject(); }
+
+// A solid contact begins when the surfaces touch and lasts while they stay within this gap: a
+// resting body hovers about zero separation, and must not flicker between enter and exit.
+constexpr float kContactGap = 0.02f;
+
+// Surfaces in contact answer with the mean of their materials.
+btScalar MeanRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+  return (a->getRestitution() + b->getRestitution()) * 0.5f;
+}
+btScalar MeanFriction(const btCollisionObject* a, const btCollisionObject* b) {
+  return (a->getFriction() + b->getFriction()) * 0.5f;
+}
+
+float MassOf(const Rigidbody& r) { return r.mass > 1e-7f ? r.mass : 1e-7f; }
+
+bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool Same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
 }  // namespace
 
 struct Collider::Body {
   std::unique_ptr<btCollisionShape> shape;
   btCollisionObject object;
+  btCollisionObject* live = nullptr;  // what is in the world: `object`, or the rigid body
   Ref<PhysicsWorld> world;
-  bool inWorld = false;
   Vector3 scale{1, 1, 1};
   int layer = -1;
   uint32_t mask = 0;
+  int flags = -1;
+  // The pose the last step wrote back, which tells a moved transform from the body's own motion.
+  bool wrote = false;
+  Vector3 wrotePos;
+  Quaternion wroteRot;
 };
 
-// Only pairs with a trigger are reported, so pairs of two solid colliders are never made:
+// Only pairs with a trigger, or of a solid collider with one that moves on a body, are made:
 // many solid boxes in one place (pooled fish parked together) cost nothing.
-struct TriggerPairsOnly : btOverlapFilterCallback {
+struct ReportedPairsOnly : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
       return false;
-    auto* a = static_cast<Collider*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
-    auto* b = static_cast<Collider*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
-    return a && b && (a->isTrigger || b->isTrigger);
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    auto* a = static_cast<Collider*>(o0->getUserPointer());
+    auto* b = static_cast<Collider*>(o1->getUserPointer());
+    if (!a || !b) return false;
+    if (a->isTrigger || b->isTrigger) return true;
+    return (Moves(o0) || Moves(o1)) && a->sceneObject() != b->sceneObject();
   }
 };
 
 struct PhysicsWorld::Impl {
-  TriggerPairsOnly filter;
-  Impl() { world.getPairCache()->setOverlapFilterCallback(&filter); }
+  ReportedPairsOnly filter;
+  Impl() {
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    gCalculateCombinedRestitutionCallback = &MeanRestitution;
+    gCalculateCombinedFrictionCallback = &MeanFriction;
+  }
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   struct Key {
     uint64_t a, b;
     friend bool operator==(const Key&, const Key&) = default;
@@ -76,8 +123,17 @@ struct PhysicsWorld::Impl {
   struct Event {
     Ref<Collider> a, b;
     int kind;
+    uint32_t first = 0, count = 0;  // its points in `contacts`
   };
   std::vector<Event> events;
+  // A solid pair's contact points as seen from its first collider.
+  struct RawContact {
+    Vector3 onA, onB, towardA;
+    float separation;
+  };
+  std::vector<RawContact> contacts;
+  std::vector<ContactPoint> view;  // one side of one event, handed to the listeners
+  std::vector<const btCollisionObject*> pushed;  // bodies a contact pushed in this step
 };
 
 // ---------------------------------------------------------------- colliders
@@ -86,6 +142,10 @@ Collider::Collider() : body_(std::make_unique<Body>()) { body_->object.setUserPo
 
 Collider::~Collider() {
   if (PhysicsWorld* w = body_->world.get()) w->Remove(*this);
+  if (rigidbody_) {
+    rigidbody_->collider_ = nullptr;
+    rigidbody_->body_->setUserPointer(nullptr);
+  }
 }
 
 std::unique_ptr<Component> Collider::Clone() const {
@@ -96,6 +156,7 @@ std::unique_ptr<Component> Collider::Clone() const {
   c->radius = radius;
   c->height = height;
   c->isTrigger = isTrigger;
+  c->material = material;
   c->set_enabled(enabled());
   return c;
 }
@@ -154,14 +215,22 @@ void PhysicsWorld::Add(Collider& c) {
   if (PhysicsWorld* other = c.body_->world.get()) other->Remove(c);
   c.body_->world = this;
   c.shape_dirty_ = true;
+  if (!c.rigidbody_ && c.sceneObject()) {
+    Rigidbody* r = c.sceneObject()->GetComponent<Rigidbody>();
+    if (r && !r->collider_ && r->isActiveAndEnabled()) {
+      c.rigidbody_ = r;
+      r->collider_ = &c;
+      r->body_->setUserPointer(&c);
+    }
+  }
   colliders_.emplace_back(&c);
   Sync(c);
 }
 
 void PhysicsWorld::Remove(Collider& c) {
   Collider::Body& b = *c.body_;
-  if (b.inWorld) impl_->world.removeCollisionObject(&b.object);
-  b.inWorld = false;
+  if (b.live) impl_->world.removeCollisionObject(b.live);
+  b.live = nullptr;
   b.world = nullptr;
   b.layer = -1;
   colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
@@ -175,14 +244,22 @@ bool PhysicsWorld::Sync(Collider& c) {
   Collider::Body& b = *c.body_;
   Transform* t = c.transform();
   if (!t) return false;
+  Rigidbody* r = c.rigidbody_;
+  btRigidBody* rb = r ? r->body_.get() : nullptr;
+  const bool kinematic = r && r->isKinematic;
+  btCollisionObject& obj = rb ? static_cast<btCollisionObject&>(*rb) : b.object;
+  const int flags = (c.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0) |
+                    (!rb ? btCollisionObject::CF_STATIC_OBJECT : kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : 0);
   const Vector3 s = t->lossyScale();
   const Vector3 as{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
   const int layer = LayerOf(c);
   const uint32_t mask = masks_[size_t(layer)];
   const bool rebuild = c.shape_dirty_ || !b.shape || as.x != b.scale.x || as.y != b.scale.y || as.z != b.scale.z;
-  if (rebuild || layer != b.layer || mask != b.mask) {
-    if (b.inWorld) impl_->world.removeCollisionObject(&b.object);
-    b.inWorld = false;
+  // A changed kind (trigger, body, kinematic) re-enters the world so its pairs are made anew.
+  const bool relink = rebuild || layer != b.layer || mask != b.mask || b.live != &obj || flags != b.flags;
+  if (relink) {
+    if (b.live) impl_->world.removeCollisionObject(b.live);
+    b.live = nullptr;
     if (rebuild) {
       const float maxS = std::max({as.x, as.y, as.z});
       switch (c.shape) {
@@ -205,14 +282,85 @@ bool PhysicsWorld::Sync(Collider& c) {
     }
     b.layer = layer;
     b.mask = mask;
-    b.object.setCollisionFlags(c.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0);
-    impl_->world.addCollisionObject(&b.object, int(1u << layer), int(mask));
-    b.inWorld = true;
+    b.flags = flags;
+    obj.setCollisionShape(b.shape.get());
+    obj.setCollisionFlags(flags);
+    if (rb) {
+      rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      rb->forceActivationState(DISABLE_DEACTIVATION);
+      b.wrote = false;
+      impl_->world.addRigidBody(rb, int(1u << layer), int(mask));
+    } else {
+      impl_->world.addCollisionObject(&obj, int(1u << layer), int(mask));
+    }
+    b.live = &obj;
+  }
+  obj.setRestitution(c.material.bounciness);
+  obj.setFriction(c.material.friction);
+  if (rb) {
+    const float m = kinematic ? 0.0f : MassOf(*r);
+    if (m != rb->getMass() || relink) {
+      btVector3 inertia(0, 0, 0);
+      if (m > 0) b.shape->calculateLocalInertia(m, inertia);
+      rb->setMassProps(m, inertia);
+      rb->updateInertiaTensor();
+    }
+    rb->setGravity(r->useGravity && !kinematic ? Bt(gravity_) : btVector3(0, 0, 0));
   }
   const Quaternion q = t->rotation();
+  // A moving body keeps its own exact pose unless something moved its transform.
+  if (rb && !kinematic && b.wrote && Same(t->position(), b.wrotePos) && Same(q, b.wroteRot)) return true;
   btTransform x(btQuaternion(q.x, q.y, q.z, q.w), Bt(t->TransformPoint(c.center)));
-  b.object.setWorldTransform(x);
+  obj.setWorldTransform(x);
+  // A kinematic body's velocity comes from its last pose to this one; a first pose has none.
+  if (rb && (!kinematic || relink)) rb->setInterpolationWorldTransform(x);
   return true;
+}
+
+// Puts a moving body's pose back on its object. Free flight gets the half step of gravity the
+// step-wise integration loses, so throws follow the exact parabola.
+void PhysicsWorld::WriteBack(Collider& c, bool freeFlight, float dt) {
+  Collider::Body& b = *c.body_;
+  btRigidBody* rb = c.rigidbody_->body_.get();
+  btTransform x = rb->getWorldTransform();
+  if (freeFlight && c.rigidbody_->useGravity) {
+    x.setOrigin(x.getOrigin() - Bt(gravity_) * (0.5f * dt * dt));
+    rb->setWorldTransform(x);
+    rb->setInterpolationWorldTransform(x);
+  }
+  Transform* t = c.transform();
+  const btQuaternion q = x.getRotation();
+  t->set_rotation(Quaternion(q.x(), q.y(), q.z(), q.w()));
+  t->set_position(En(x.getOrigin()) - (t->TransformPoint(c.center) - t->position()));
+  b.wrote = true;
+  b.wrotePos = t->position();
+  b.wroteRot = t->rotation();
+}
+
+void PhysicsWorld::Attach(Rigidbody& r) {
+  if (r.collider_ || !r.sceneObject()) return;
+  Collider* pick = nullptr;
+  for (Collider* c : r.sceneObject()->GetComponents<Collider>()) {
+    if (c->rigidbody_) continue;
+    if (!pick || (c->isActiveAndEnabled() && !pick->isActiveAndEnabled())) pick = c;
+  }
+  if (!pick) return;
+  pick->rigidbody_ = &r;
+  r.collider_ = pick;
+  r.body_->setUserPointer(pick);
+}
+
+void PhysicsWorld::Detach(Rigidbody& r) {
+  Collider* c = r.collider_;
+  if (!c) return;
+  Collider::Body& b = *c->body_;
+  if (b.live == r.body_.get()) {
+    if (PhysicsWorld* w = b.world.get()) w->impl_->world.removeCollisionObject(b.live);
+    b.live = nullptr;
+  }
+  c->rigidbody_ = nullptr;
+  r.collider_ = nullptr;
+  r.body_->setUserPointer(nullptr);
 }
 
 void PhysicsWorld::Simulate() {
@@ -220,29 +368,73 @@ void PhysicsWorld::Simulate() {
     if (r) Sync(*r);
   colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), [](const Ref<Collider>& r) { return !r; }),
                    colliders_.end());
-  impl_->world.performDiscreteCollisionDetection();
+  btDispatcher* d = impl_->world.getDispatcher();
+  if (impl_->world.getNonStaticRigidBodies().size() == 0) {
+    impl_->world.performDiscreteCollisionDetection();
+  } else {
+    Runtime* rt = Runtime::Current();
+    const float dt = rt ? rt->time().fixedDeltaTime() : 0.02f;
+    impl_->world.stepSimulation(dt, 0, dt);
+    auto& pushed = impl_->pushed;
+    pushed.clear();
+    for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+      btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+      for (int j = 0; j < m->getNumContacts(); ++j)
+        if (m->getContactPoint(j).getAppliedImpulse() > 0) {
+          pushed.push_back(m->getBody0());
+          pushed.push_back(m->getBody1());
+          break;
+        }
+    }
+    for (auto& r : colliders_) {
+      Collider& c = *r;
+      if (!c.rigidbody_ || c.rigidbody_->isKinematic || c.body_->live != c.rigidbody_->body_.get()) continue;
+      const bool free = std::find(pushed.begin(), pushed.end(), c.body_->live) == pushed.end();
+      WriteBack(c, free, dt);
+    }
+  }
   for (auto& p : pairs_) p.seen = false;
   auto& events = impl_->events;
+  auto& contacts = impl_->contacts;
   events.clear();
-  btDispatcher* d = impl_->world.getDispatcher();
+  contacts.clear();
   for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
     btPersistentManifold* m = d->getManifoldByIndexInternal(i);
-    bool touching = false;
-    for (int j = 0; j < m->getNumContacts() && !touching; ++j) touching = m->getContactPoint(j).getDistance() <= 0;
-    if (!touching) continue;
     auto* ca = static_cast<Collider*>(m->getBody0()->getUserPointer());
     auto* cb = static_cast<Collider*>(m->getBody1()->getUserPointer());
-    if (!ca || !cb || !(ca->isTrigger || cb->isTrigger)) continue;
-    if (ca->GetInstanceID() > cb->GetInstanceID()) std::swap(ca, cb);
-    Impl::Key key{ca->GetInstanceID(), cb->GetInstanceID()};
+    if (!ca || !cb) continue;
+    const bool trigger = ca->isTrigger || cb->isTrigger;
+    if (!trigger && !Moves(m->getBody0()) && !Moves(m->getBody1())) continue;
+    float nearest = 1e30f;
+    for (int j = 0; j < m->getNumContacts(); ++j) nearest = std::min(nearest, float(m->getContactPoint(j).getDistance()));
+    const bool swapped = ca->GetInstanceID() > cb->GetInstanceID();
+    if (swapped) std::swap(ca, cb);
+    // Solid pairs are kept apart from trigger pairs of the same two colliders.
+    Impl::Key key{ca->GetInstanceID(), cb->GetInstanceID() * 2 + (trigger ? 0 : 1)};
     auto it = impl_->index.find(key);
-    if (it == impl_->index.end()) {
+    const bool ongoing = it != impl_->index.end();
+    if (!(nearest <= 0 || (!trigger && ongoing && nearest <= kContactGap))) continue;
+    const auto first = uint32_t(contacts.size());
+    if (!trigger) {
+      for (int j = 0; j < m->getNumContacts(); ++j) {
+        const btManifoldPoint& pt = m->getContactPoint(j);
+        if (pt.getDistance() > kContactGap) continue;
+        // Bullet's normal points from body 1 toward body 0.
+        Vector3 onA = En(swapped ? pt.m_positionWorldOnB : pt.m_positionWorldOnA);
+        Vector3 onB = En(swapped ? pt.m_positionWorldOnA : pt.m_positionWorldOnB);
+        Vector3 n = En(swapped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
+        contacts.push_back({onA, onB, n, pt.getDistance()});
+      }
+    }
+    const uint32_t count = uint32_t(contacts.size()) - first;
+    const int base = trigger ? kTriggerEnter : kCollisionEnter;
+    if (!ongoing) {
       impl_->index.emplace(key, pairs_.size());
       pairs_.push_back(Pair{ca, cb, key.a, key.b, true});
-      events.push_back({ca, cb, 0});
+      events.push_back({ca, cb, base, first, count});
     } else if (!pairs_[it->second].seen) {
       pairs_[it->second].seen = true;
-      events.push_back({ca, cb, 1});
+      events.push_back({ca, cb, base + 1, first, count});
     }
   }
   // Pairs no longer touching (or with a side switched off or gone) end with an exit.
@@ -251,7 +443,7 @@ void PhysicsWorld::Simulate() {
       ++i;
       continue;
     }
-    events.push_back({pairs_[i].a, pairs_[i].b, 2});
+    events.push_back({pairs_[i].a, pairs_[i].b, (pairs_[i].idb & 1) ? kCollisionExit : kTriggerExit});
     impl_->index.erase(Impl::Key{pairs_[i].ida, pairs_[i].idb});
     if (i + 1 != pairs_.size()) {
       pairs_[i] = std::move(pairs_.back());
@@ -261,13 +453,35 @@ void PhysicsWorld::Simulate() {
   }
   // Reports last: a listener may switch colliders off or destroy them.
   auto batch = std::move(events);
+  auto points = std::move(contacts);
+  auto& view = impl_->view;
+  // One side of a solid event: points on the other collider, normals toward this one.
+  auto side = [&](const Impl::Event& e, bool first, Collider* other) {
+    view.clear();
+    for (uint32_t k = e.first; k < e.first + e.count; ++k) {
+      const Impl::RawContact& p = points[k];
+      view.push_back(first ? ContactPoint{p.onB, p.towardA, p.separation}
+                           : ContactPoint{p.onA, Vector3{-p.towardA.x, -p.towardA.y, -p.towardA.z}, p.separation});
+    }
+    return Collision{other, std::span<const ContactPoint>(view.data(), view.size())};
+  };
   for (auto& e : batch) {
     if (!e.a || !e.b) continue;
-    Dispatch(*e.a, *e.b, e.kind);
-    if (e.a && e.b) Dispatch(*e.b, *e.a, e.kind);
+    if (e.kind <= kTriggerExit) {
+      Dispatch(*e.a, *e.b, e.kind, nullptr);
+      if (e.a && e.b) Dispatch(*e.b, *e.a, e.kind, nullptr);
+      continue;
+    }
+    Collision ca = side(e, true, e.b.get());
+    Dispatch(*e.a, *e.b, e.kind, &ca);
+    if (!e.a || !e.b) continue;
+    Collision cb = side(e, false, e.a.get());
+    Dispatch(*e.b, *e.a, e.kind, &cb);
   }
   batch.clear();
+  points.clear();
   impl_->events = std::move(batch);
+  impl_->contacts = std::move(points);
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,

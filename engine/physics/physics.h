@@ -1,6 +1,6 @@
 #pragma once
-// Collision-only physics: colliders on scene objects, found overlapping by Bullet's collision
-// world in the fixed step. Pairs where either side is a trigger are reported to the behaviours
+// Physics on Bullet: colliders on scene objects, found overlapping in the fixed step, and the
+// bodies that move among them (rigidbody.h). Pairs where either side is a trigger are reported to the behaviours
 // of both objects as enter (first step they touch), stay (every later step) and exit (first
 // step they no longer touch, or one side was switched off). Layers are the objects' layers,
 // filtered by a 32 × 32 collision matrix. Ray casts find the nearest collider on a ray.
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -20,6 +21,7 @@
 namespace engine::physics {
 
 class Collider;
+class Rigidbody;
 
 // Implemented by behaviours that want trigger reports about their own object's colliders.
 class TriggerListener {
@@ -28,6 +30,32 @@ class TriggerListener {
   virtual void OnTriggerEnter(Collider& other) {}
   virtual void OnTriggerStay(Collider& other) {}
   virtual void OnTriggerExit(Collider& other) {}
+};
+
+struct ContactPoint {
+  Vector3 point;   // on the other collider's surface
+  Vector3 normal;  // unit, from the other collider toward the one reported to
+  float separation = 0;
+};
+
+struct Collision {
+  Collider* collider = nullptr;  // the other side
+  std::span<const ContactPoint> contacts;  // empty on exit
+};
+
+// Implemented by behaviours that want contact reports about their own object's colliders.
+class CollisionListener {
+ public:
+  virtual ~CollisionListener() = default;
+  virtual void OnCollisionEnter(const Collision& collision) {}
+  virtual void OnCollisionStay(const Collision& collision) {}
+  virtual void OnCollisionExit(const Collision& collision) {}
+};
+
+// How a surface answers a contact. Two surfaces in contact use the mean of their values.
+struct PhysicMaterial {
+  float bounciness = 0;  // share of the approach speed given back, 0 to 1
+  float friction = 0.6f;
 };
 
 enum class ShapeKind { Box, Sphere, Capsule };
@@ -40,12 +68,15 @@ class Collider : public Behaviour {
   float radius = 0.5f;    // sphere and capsule
   float height = 2.0f;    // capsule, along local y, caps included
   bool isTrigger = false;
+  PhysicMaterial material;
 
   Collider();
   ~Collider() override;
 
   // The shape as it is now, applied at the next step (shape fields changed after joining).
   void ShapeChanged() { shape_dirty_ = true; }
+  // The body this collider moves with; null for a collider that stays where its object is put.
+  Rigidbody* attachedRigidbody() const { return rigidbody_; }
 
   std::unique_ptr<Component> Clone() const override;
 
@@ -55,8 +86,10 @@ class Collider : public Behaviour {
 
  private:
   friend class PhysicsWorld;
+  friend class Rigidbody;
   struct Body;
   std::unique_ptr<Body> body_;
+  Rigidbody* rigidbody_ = nullptr;
   bool shape_dirty_ = true;
 };
 
@@ -86,7 +119,12 @@ class PhysicsWorld : public Behaviour {
   std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance = 1e9f,
                                     uint32_t layerMask = 0xffffffffu, bool hitTriggers = true);
 
-  // One collision pass and its reports; the fixed step calls it.
+  // The acceleration of bodies with gravity on.
+  Vector3 gravity() const { return gravity_; }
+  void set_gravity(Vector3 g) { gravity_ = g; }
+
+  // One step of the fixed step's length: bodies move, then overlaps and contacts are found and
+  // reported. The fixed step calls it.
   void Simulate();
 
   int colliderCount() const { return int(colliders_.size()); }
@@ -99,10 +137,14 @@ class PhysicsWorld : public Behaviour {
 
  private:
   friend class Collider;
+  friend class Rigidbody;
   struct Impl;
   void Add(Collider& c);
   void Remove(Collider& c);
   bool Sync(Collider& c);
+  static void Attach(Rigidbody& r);
+  static void Detach(Rigidbody& r);
+  void WriteBack(Collider& c, bool freeFlight, float dt);
 
   std::unique_ptr<Impl> impl_;
   std::vector<Ref<Collider>> colliders_;
@@ -113,6 +155,7 @@ class PhysicsWorld : public Behaviour {
   };
   std::vector<Pair> pairs_;
   std::array<uint32_t, 32> masks_;
+  Vector3 gravity_{0, -9.81f, 0};
 };
 
 }  // namespace engine::physics

@@ -14,7 +14,7 @@ using engine::SceneObject;
 using engine::Vector3;
 
 void BallMove::Awake() {
-  body = GetComponent<engine::physics::RigidBody>();
+  body = GetComponent<engine::physics::Rigidbody>();
   body_sp = GetComponent<engine::physics::Collider>();
   engine::Transform* parent = transform()->parent();
   rotateTable = FindUnder(parent, "RotateTable");
@@ -132,9 +132,9 @@ RouletteState BallMove::StartQuickRotateBall(int32_t win_num, int32_t roll_type,
 
   if (body) {
     body->useGravity = false;
-    body->velocity = Vector3::zero();
-    body->bounciness = bounciness;
+    body->set_velocity(Vector3::zero());
   }
+  if (body_sp) body_sp->material.bounciness = bounciness;
   if (pos_start) transform()->set_localPosition(pos_start->transform()->localPosition());
   transform()->set_eulerAngles(Vector3::zero());
   SetPointOfBall();
@@ -156,7 +156,7 @@ void BallMove::SetBallInTargetZone(int32_t win_num) {
   rouletteState = RouletteState::StandBy;
   if (body) {
     body->useGravity = true;
-    body->velocity = Vector3::zero();
+    body->set_velocity(Vector3::zero());
   }
   ShowHighlight(win_num);
 }
@@ -165,7 +165,7 @@ void BallMove::SetBallStop() {
   rouletteState = RouletteState::StandBy;
   if (body) {
     body->useGravity = false;
-    body->velocity = Vector3::zero();
+    body->set_velocity(Vector3::zero());
   }
   SetBallInTargetZone(0);
 }
@@ -188,7 +188,7 @@ void BallMove::Step(float dt) {
     case RouletteState::Jump: break;
   }
   if (rotateTable) rotateTable->transform()->Rotate({0, rotateTableSpeed * dt * float(rotateDirection), 0});
-  Vector3 velocity = body ? body->velocity : Vector3::zero();
+  Vector3 velocity = body ? body->velocity() : Vector3::zero();
   engine::Transform* t = transform();
   if (rouletteState != RouletteState::StandBy) {
     SceneObject* ceiling = lineNum == 1 ? pos_start.get() : high_point.get();
@@ -224,7 +224,7 @@ void BallMove::Step(float dt) {
       break;
     default: break;
   }
-  if (rouletteState != RouletteState::Finish && body) body->velocity = velocity;
+  if (rouletteState != RouletteState::Finish && body) body->set_velocity(velocity);
   wheel.AdvanceLoop(dt);
 }
 
@@ -241,7 +241,7 @@ void BallMove::TriggerEnter(SceneObject& other) {
       transform()->set_localPosition(LineTwoPoint->transform()->localPosition());
       transform()->set_localRotation(engine::Quaternion::identity());
       if (body) {
-        body->velocity = Vector3::zero();
+        body->set_velocity(Vector3::zero());
         body->useGravity = false;
       }
       if (body_sp) body_sp->isTrigger = true;

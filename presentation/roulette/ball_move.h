@@ -13,7 +13,7 @@
 #include "engine/math/vector3.h"
 #include "engine/meta/value.h"
 #include "engine/physics/physics.h"
-#include "engine/physics/rigid_body.h"
+#include "engine/physics/rigidbody.h"
 #include "presentation/roulette/roulette_wheel.h"
 
 namespace presentation {
@@ -71,7 +71,7 @@ class BallMove : public engine::Behaviour, public engine::physics::TriggerListen
   LuaCallback rotateEndCall;
 
   RouletteWheel wheel;
-  engine::Ref<engine::physics::RigidBody> body;
+  engine::Ref<engine::physics::Rigidbody> body;
   engine::Ref<engine::physics::Collider> body_sp;
   engine::Ref<engine::SceneObject> rotateTable, pos_start, high_point, cententPoint;
   std::mt19937 random{std::random_device{}()};

@@ -15,7 +15,7 @@ using engine::Vector3;
 using S = ZRouletteState;
 
 void ZRoulette::Awake() {
-  body = GetComponent<engine::physics::RigidBody>();
+  body = GetComponent<engine::physics::Rigidbody>();
   body_sp = GetComponent<engine::physics::Collider>();
   engine::Transform* parent = transform()->parent();
   rotateTable = FindUnder(parent, "RotateTable");
@@ -60,16 +60,13 @@ void ZRoulette::StartQuickRotateBall(int32_t win_num, int32_t angle, int32_t rol
   canPlayWinZoneOutSound = canPlayWinZoneOutTargetSound = true;
   waitingFrame = ballWaitingFrame;
   winNum = win_num;
-  // Travel counts toward the release of this roll only.
-  distanceCount = 0;
+  // distanceCount is kept: only a release at the marker starts it again.
   SceneObject& target = wheel.Pocket(win_num);
   if (zeroPointParent)
     zeroPointParent->transform()->set_localEulerAngles(
         {0, target.transform()->localEulerAngles().y + eulerAngleOffset, 0});
-  if (body) {
-    body->useGravity = false;
-    body->bounciness = bounciness;
-  }
+  if (body) body->useGravity = false;
+  if (body_sp) body_sp->material.bounciness = bounciness;
   if (pos_start) transform()->set_localPosition(pos_start->transform()->localPosition());
   rouletteState = S::Quick;
   wheel.SetWinZone(winNum, rotateDirection);
@@ -107,7 +104,7 @@ void ZRoulette::Step(float dt) {
   engine::Transform* t = transform();
   Vector3 tablePos = rotateTable ? rotateTable->transform()->position() : Vector3::zero();
   if (rotateTable) rotateTable->transform()->Rotate({0, rotateTableSpeed * dt * float(rotateDirection), 0});
-  velocity = body ? body->velocity : Vector3::zero();
+  velocity = body ? body->velocity() : Vector3::zero();
   Vector3 p = t->position();
   float h = pos_start ? std::min(p.y, pos_start->transform()->position().y) : p.y;
   t->set_position({p.x, h, p.z});
@@ -147,7 +144,7 @@ void ZRoulette::Step(float dt) {
     desiredStepJump = false;
     SmallHop();
   }
-  if (body) body->velocity = rouletteState == S::Finish ? Vector3::zero() : velocity;
+  if (body) body->set_velocity(rouletteState == S::Finish ? Vector3::zero() : velocity);
   onGround = false;
   wheel.AdvanceLoop(dt);
 }
@@ -159,7 +156,7 @@ Vector3 ZRoulette::targetPointPosition() const {
 void ZRoulette::BigHop() {
   if (!onGround) return;
   engine::Log::Error("Jump");
-  float g = body ? body->gravity().y : engine::physics::RigidBody::kGravity.y;
+  float g = engine::physics::PhysicsWorld::Get().gravity().y;
   float v = std::sqrt(g * -2.0f * heightLimit);
   engine::Log::Info("小球跳动，速度：" + std::to_string(v));
   velocity.y += v;
@@ -169,7 +166,7 @@ void ZRoulette::BigHop() {
 void ZRoulette::SmallHop() {
   if (!onGround) return;
   engine::Log::Error("JumpStep");
-  float g = body ? body->gravity().y : engine::physics::RigidBody::kGravity.y;
+  float g = engine::physics::PhysicsWorld::Get().gravity().y;
   float v = std::sqrt(g * -2.0f * heightLimit * heightLimitJumpStepRatio);
   if (v == 0) return;
   if (velocity.y > 0) v = std::max(v - velocity.y, 0.0f);
@@ -178,9 +175,15 @@ void ZRoulette::SmallHop() {
   wheel.PlayOneShot("04_dot_par_01.mp3");
 }
 
+// A contact counts as ground when its normal stands within about 25 degrees of up.
+static bool IsGround(Vector3 normalTowardBall) { return normalTowardBall.y >= 0.9f; }
+
 void ZRoulette::Contact(const std::vector<Vector3>& normalsTowardBall) {
-  for (const Vector3& n : normalsTowardBall)
-    if (n.y >= 0.9f) onGround = true;
+  for (const Vector3& n : normalsTowardBall) onGround = onGround || IsGround(n);
+}
+
+void ZRoulette::GroundTest(const engine::physics::Collision& collision) {
+  for (const engine::physics::ContactPoint& p : collision.contacts) onGround = onGround || IsGround(p.normal);
 }
 
 void ZRoulette::TriggerStay(SceneObject& other) {

@@ -12,7 +12,7 @@
 #include "engine/math/vector3.h"
 #include "engine/meta/value.h"
 #include "engine/physics/physics.h"
-#include "engine/physics/rigid_body.h"
+#include "engine/physics/rigidbody.h"
 #include "presentation/roulette/roulette_wheel.h"
 
 namespace presentation {
@@ -33,11 +33,13 @@ struct RotateData {
   std::vector<std::shared_ptr<RotateDataItem>> AllDataList;
 };
 
-class ZRoulette : public engine::Behaviour, public engine::physics::TriggerListener {
+class ZRoulette : public engine::Behaviour,
+                  public engine::physics::TriggerListener,
+                  public engine::physics::CollisionListener {
  public:
   using LuaCallback = engine::lua::LuaCallback;
 
-  engine::Ref<engine::physics::RigidBody> body;
+  engine::Ref<engine::physics::Rigidbody> body;
   engine::Ref<engine::physics::Collider> body_sp;
   engine::Ref<engine::SceneObject> rotateTable, zeroPoint, zeroPointParent, pos_start;
   engine::Vector3 velocity{0, 0, 0};
@@ -76,6 +78,8 @@ class ZRoulette : public engine::Behaviour, public engine::physics::TriggerListe
   void OnTriggerStay(engine::physics::Collider& other) override { TriggerStay(*other.sceneObject()); }
   void TriggerStay(engine::SceneObject& other);
   void Contact(const std::vector<engine::Vector3>& normalsTowardBall);
+  void OnCollisionEnter(const engine::physics::Collision& c) override { GroundTest(c); }
+  void OnCollisionStay(const engine::physics::Collision& c) override { GroundTest(c); }
 
   // The physics step; the fixed step runs it.
   void Step(float dt);
@@ -85,6 +89,7 @@ class ZRoulette : public engine::Behaviour, public engine::physics::TriggerListe
   void FixedUpdate() override;
 
  private:
+  void GroundTest(const engine::physics::Collision& collision);
   void ApplyPreset();
   void BigHop();
   void SmallHop();

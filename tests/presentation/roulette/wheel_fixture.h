@@ -9,7 +9,7 @@
 #include "engine/core/test_runtime.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
-#include "engine/physics/rigid_body.h"
+#include "engine/physics/rigidbody.h"
 #include "presentation/roulette/roulette_wheel.h"
 
 namespace presentation::testing {
@@ -48,7 +48,7 @@ struct WheelScene {
   template <class T>
   T* Ball() {
     auto* ball = Child(root, "Ball", {0, 1, 5});
-    ball->AddComponent<engine::physics::RigidBody>();
+    ball->AddComponent<engine::physics::Rigidbody>();
     ball->AddComponent<engine::physics::Collider>()->shape = engine::physics::ShapeKind::Sphere;
     return ball->AddComponent<T>();
   }

@@ -51,30 +51,34 @@ TEST_F(ZRouletteTest, MarkerReleasesTheBallByItsPresetOnlyPastTheTravelLimit) {
   }
 }
 
-TEST_F(ZRouletteTest, ANewRollStartsItsTravelFromZero) {
+TEST_F(ZRouletteTest, TravelCountsOnlyInSlowAndCarriesIntoTheNextRoll) {
   z->StartQuickRotateBall(17, 0, 0, 1);
+  for (int i = 0; i < 5; ++i) z->Step(0.02f);
+  EXPECT_EQ(z->distanceCount, 0);
   z->StartSlowRotateBall();
   for (int i = 0; i < 5; ++i) z->Step(0.02f);
   EXPECT_GT(z->distanceCount, 0);
   z->distanceCount = 1000;  // stopped before the marker released it
   z->StartQuickRotateBall(17, 0, 0, 1);
-  EXPECT_EQ(z->distanceCount, 0);
+  EXPECT_EQ(z->distanceCount, 1000);
+  // So the marker releases the next roll's ball already in Quick.
   z->TriggerStay(Marker());
-  EXPECT_EQ(z->rouletteState, S::Quick);
-  EXPECT_FALSE(z->body->useGravity);
+  EXPECT_EQ(z->rouletteState, S::Jump);
+  EXPECT_TRUE(z->body->useGravity);
+  EXPECT_EQ(z->distanceCount, 0);
 }
 
 TEST_F(ZRouletteTest, JumpCountsDownThenHopsOnlyFromTheGround) {
   for (bool grounded : {true, false}) {
     z->StartQuickRotateBall(17, 0, 0, 1);
     z->rouletteState = S::Jump;
-    z->body->velocity = Vector3::zero();
+    z->body->set_velocity(Vector3::zero());
     for (int i = 1; i < 30; ++i) z->Step(0.02f);
     EXPECT_EQ(z->rouletteState, S::Jump);
     if (grounded) z->Contact({{0.3f, 0.2f, 0}, {0, 0.95f, 0.1f}});
     z->Step(0.02f);
     EXPECT_EQ(z->rouletteState, S::StandBy);
-    EXPECT_NEAR(z->body->velocity.y, grounded ? std::sqrt(2 * 9.81f * 0.21f) : 0, 1e-4f) << grounded;
+    EXPECT_NEAR(z->body->velocity().y, grounded ? std::sqrt(2 * 9.81f * 0.21f) : 0, 1e-4f) << grounded;
     EXPECT_FALSE(z->onGround);
   }
 }
@@ -89,9 +93,77 @@ TEST_F(ZRouletteTest, AHopWithHeightLimitPeaksAtThatHeight) {
   float peak = 0;
   ASSERT_TRUE(rt.StepUntil([&] {
     peak = std::max(peak, z->transform()->position().y);
-    return z->body->velocity.y < 0;
+    return z->body->velocity().y < 0;
   }, 200));
   EXPECT_NEAR(peak, 0.21f, 0.21f * 0.05f);
+}
+
+// The ball on a solid floor in the world's own steps: the world steps, then the ball, as in the
+// fixed step.
+struct OnFloor {
+  ZRoulette* z;
+  engine::physics::PhysicsWorld& world = engine::physics::PhysicsWorld::Get();
+  engine::SceneObject* floor = engine::SceneObject::Create("floor");
+  OnFloor(ZRoulette* ball, float tilt) : z(ball) {
+    floor->transform()->set_position({0, -0.5f, 5});
+    floor->transform()->set_eulerAngles({0, 0, tilt});
+    auto* c = floor->AddComponent<engine::physics::Collider>();
+    c->size = {6, 1, 6};
+    c->ShapeChanged();
+    z->rouletteState = S::StandBy;
+    z->body->useGravity = true;
+  }
+  ~OnFloor() { engine::Object::DestroyImmediate(floor); }
+  // One fixed step; whether the ball stood on the ground in it.
+  bool Step() {
+    world.Simulate();
+    bool grounded = z->onGround;
+    z->Step(0.02f);
+    return grounded;
+  }
+  float Y() const { return z->transform()->position().y; }
+};
+
+TEST_F(ZRouletteTest, ADroppedBallIsOnTheGroundOnlyOnAFlatEnoughFloor) {
+  struct Case { float tilt; bool ground; };
+  for (Case c : {Case{0, true}, Case{30, false}}) {
+    SCOPED_TRACE(c.tilt);
+    z->transform()->set_position({0, 0.9f, 5});
+    z->body->set_velocity(Vector3::zero());
+    OnFloor f(z, c.tilt);
+    int airborne = 0, grounded = 0;
+    for (int i = 0; i < 60; ++i) {
+      bool g = f.Step();
+      grounded += g;
+      if (!g && grounded == 0) ++airborne;
+    }
+    EXPECT_GE(airborne, 5);  // the fall is not ground
+    EXPECT_EQ(grounded > 0, c.ground);
+    if (c.ground) {
+      EXPECT_NEAR(f.Y(), 0.5f, 0.01f);
+    }
+  }
+}
+
+TEST_F(ZRouletteTest, ABigHopFromTheFloorPeaksAtItsHeightLimit) {
+  z->StartQuickRotateBall(17, 0, 0, 1);
+  EXPECT_FLOAT_EQ(z->body_sp->material.bounciness, 0.7f);
+  z->transform()->set_position({0, 0.6f, 5});
+  OnFloor f(z, 0);
+  // Settled: on the ground for ten steps running.
+  int run = 0;
+  for (int i = 0; i < 300 && run < 10; ++i) run = f.Step() ? run + 1 : 0;
+  ASSERT_EQ(run, 10);
+  const float rest = f.Y();
+  z->desiredJump = true;
+  float peak = rest;
+  f.Step();
+  for (int i = 0; i < 100 && z->body->velocity().y > 0; ++i) {
+    f.Step();
+    peak = std::max(peak, f.Y());
+  }
+  EXPECT_NEAR(peak - rest, 0.21f, 0.21f * 0.05f);
+  EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "Jump"));
 }
 
 TEST_F(ZRouletteTest, PocketsSteerTowardTheTargetAndFinishOnce) {
@@ -123,9 +195,9 @@ TEST_F(ZRouletteTest, PocketsSteerTowardTheTargetAndFinishOnce) {
       EXPECT_NEAR(p.z, t.z, 1e-4f);
       EXPECT_FLOAT_EQ(p.y, 1003.418f);
     }
-    z->body->velocity = {1, 1, 1};
+    z->body->set_velocity({1, 1, 1});
     z->Step(0.02f);
-    EXPECT_EQ(z->body->velocity.sqrMagnitude(), 0);
+    EXPECT_EQ(z->body->velocity().sqrMagnitude(), 0);
     z->SetBallStop();
     EXPECT_EQ(z->rouletteState, S::Finish);
   }
