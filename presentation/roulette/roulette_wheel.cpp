@@ -5,6 +5,8 @@
 
 #include "engine/core/transform.h"
 #include "engine/io/log.h"
+#include "framework/core/facade.h"
+#include "framework/core/notification.h"
 
 namespace presentation {
 
@@ -27,7 +29,19 @@ int WheelPosition(int32_t number) {
   return it == kWinNums.end() ? -1 : int(it - kWinNums.begin());
 }
 
+void ManagerSounds::PlayLoopAudio(const std::string& path, float pitch, bool loop) {
+  if (auto* m = manager.get()) m->PlayLoopAudio(path, pitch, loop);
+}
+void ManagerSounds::PlayEffect(const std::string& path) {
+  if (auto* m = manager.get()) m->PlayEffect(path);
+}
+void ManagerSounds::StopEffect() {
+  if (auto* m = manager.get()) m->StopEffect();
+}
+
 void RouletteWheel::SetUp(engine::SceneObject* example) {
+  soundManager.manager = engine::Ref<framework::SoundManager>(
+      framework::AppFacade::Instance().GetManager<framework::SoundManager>(framework::ManagerName::Sound));
   if (!example) throw std::runtime_error("the wheel has no pocket template \"win_zone_triggers/num_example\"");
   engine::Transform* parent = example->transform()->parent();
   for (int i = 0; i < 37; ++i) {
@@ -96,18 +110,18 @@ void RouletteWheel::AdvanceLoop(float dt) {
   timer_ -= dt;
   if (timer_ >= 0) return;
   timer_ = 1.6f;
-  if (!isCloseSound && sounds) sounds->PlayLoopAudio(clips_[size_t(index_) % clips_.size()], pitch_, true);
+  if (RouletteSounds* out = Out(); out && !isCloseSound) out->PlayLoopAudio(clips_[size_t(index_) % clips_.size()], pitch_, true);
   index_ = int((size_t(index_) + 1) % clips_.size());
 }
 
 void RouletteWheel::PlayOneShot(const std::string& clip) {
   if (isCloseSound) return;
   StopAll();
-  if (sounds) sounds->PlayEffect(kRouletteSoundDir + clip);
+  if (RouletteSounds* out = Out()) out->PlayEffect(kRouletteSoundDir + clip);
 }
 
 void RouletteWheel::StopAll() {
-  if (sounds) sounds->StopEffect();
+  if (RouletteSounds* out = Out()) out->StopEffect();
   clips_.clear();
 }
 

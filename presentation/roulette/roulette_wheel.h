@@ -12,6 +12,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/meta/value.h"
+#include "framework/sound/sound_manager.h"
 
 namespace presentation {
 
@@ -22,6 +23,15 @@ class RouletteSounds {
   virtual void PlayLoopAudio(const std::string& path, float pitch, bool loop) = 0;
   virtual void PlayEffect(const std::string& path) = 0;
   virtual void StopEffect() = 0;
+};
+
+// The channels on the host's sound manager.
+class ManagerSounds : public RouletteSounds {
+ public:
+  engine::Ref<framework::SoundManager> manager;
+  void PlayLoopAudio(const std::string& path, float pitch, bool loop) override;
+  void PlayEffect(const std::string& path) override;
+  void StopEffect() override;
 };
 
 inline constexpr const char* kRouletteSoundDir = "GameModule/Vandrokel/_AssetsBundleRes/sound/effect/";
@@ -42,11 +52,14 @@ int WheelPosition(int32_t number);
 class RouletteWheel {
  public:
   bool isCloseSound = false;
+  // Where the clips play; the sound manager fetched at set-up unless a test gives another.
   RouletteSounds* sounds = nullptr;
+  ManagerSounds soundManager;
   std::map<int32_t, engine::Ref<engine::SceneObject>> winNumsPoint;
   engine::Ref<engine::SceneObject> targetPoint;
 
-  // Clones `example` 37 times under its parent as "p_num_N", tags the triggers.
+  // Fetches the sound manager; clones `example` 37 times under its parent as "p_num_N", tags
+  // the triggers.
   void SetUp(engine::SceneObject* example);
   // The pocket of a number; throws for a number that is no pocket.
   engine::SceneObject& Pocket(int32_t number) const;
@@ -64,6 +77,7 @@ class RouletteWheel {
   void StopAll();
 
  private:
+  RouletteSounds* Out() { return sounds ? sounds : soundManager.manager ? &soundManager : nullptr; }
   std::vector<std::string> clips_;
   int index_ = 0;
   float pitch_ = 1;

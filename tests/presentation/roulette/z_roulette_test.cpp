@@ -6,6 +6,8 @@
 
 #include "engine/lua/vm.h"
 #include "exports/lua_binder.h"
+#include "framework/core/facade.h"
+#include "framework/core/notification.h"
 #include "tests/presentation/roulette/wheel_fixture.h"
 
 namespace presentation {
@@ -243,6 +245,66 @@ TEST_F(ZRouletteTest, AScriptedRollCallsTheScriptBackOnce) {
   z->TriggerStay(Floor(z->wheel, 17));
   EXPECT_EQ(z->rouletteState, S::Finish);
   EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "ZRoulette rotateEndCall:"));
+}
+
+TEST_F(ZRouletteTest, ScriptsMakePresetsAndReadAndWriteTheState) {
+  exports::Install();
+  engine::lua::LuaVm vm;
+  engine::lua::GetExportHook()(vm);
+  vm.SetGlobal("roulette", engine::lua::Value(z));
+  auto res = vm.DoString(R"(
+    local item = RotateDataItem.New()
+    local fresh = { item.ballWaitingFrame, item.heightLimitJumpStepRatio, item.distanceCountLimit }
+    item.heightLimit = 0.3
+    item.openWinZoneOut = true
+    local data = RotateData.New()
+    data.AllDataList = { item }
+    roulette.rotateData = data
+    roulette:StartQuickRotateBall(17, 0, 0, -1)
+    local quick = roulette.rouletteState == ZRouletteState.Quick
+    roulette.rouletteState = ZRouletteState.MoveToTarget
+    return quick, fresh[1], fresh[2], fresh[3], #roulette.rotateData.AllDataList
+  )");
+  ASSERT_EQ(res.size(), 5u);
+  EXPECT_EQ(res[0].get_if<bool>() ? *res[0].get_if<bool>() : false, true);
+  for (auto [i, want] : {std::pair{1, 30.0}, {2, 0.7}, {3, 450.0}, {4, 1.0}})
+    EXPECT_NEAR(res[size_t(i)].get_if<double>() ? *res[size_t(i)].get_if<double>() : -1, want, 1e-6) << i;
+  EXPECT_FLOAT_EQ(z->heightLimit, 0.3f);
+  EXPECT_TRUE(z->openWinZoneOut);
+  EXPECT_EQ(z->rouletteState, S::MoveToTarget);
+}
+
+TEST_F(ZRouletteTest, ClipsPlayOnTheSoundManagerFetchedAtSetUp) {
+  auto* host = engine::SceneObject::Create("GameManager");
+  auto* sm = host->AddComponent<framework::SoundManager>();
+  std::vector<std::string> loaded;
+  sm->loadClip = [&](const std::string& p) -> engine::res::AudioClip* {
+    loaded.push_back(p);
+    return nullptr;
+  };
+  auto& facade = framework::AppFacade::Instance();
+  facade.AddManager(framework::ManagerName::Sound, sm);
+  auto* other = Child(root, "Ball2", {0, 1, 5});
+  other->AddComponent<engine::physics::Rigidbody>();
+  other->AddComponent<engine::physics::Collider>()->shape = engine::physics::ShapeKind::Sphere;
+  auto* roll = other->AddComponent<ZRoulette>();
+  facade.RemoveManager(framework::ManagerName::Sound);
+  roll->rotateData = z->rotateData;
+  roll->StartQuickRotateBall(17, 0, 0, 1);
+  roll->Step(0.02f);
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0], "GameModule/Vandrokel/_AssetsBundleRes/sound/effect/02_loop_01.mp3");
+  EXPECT_TRUE(sm->loopAudio->loop);
+  EXPECT_FLOAT_EQ(sm->loopAudio->pitch, 1);
+  roll->Contact({{0, 1, 0}});
+  roll->desiredJump = true;
+  roll->Step(0.02f);
+  EXPECT_EQ(loaded.back(), "GameModule/Vandrokel/_AssetsBundleRes/sound/effect/04_dot_par_05.mp3");
+  // Muted, nothing more is loaded.
+  roll->SetSound(true);
+  roll->StartQuickRotateBall(17, 0, 0, 1);
+  for (int i = 0; i < 100; ++i) roll->Step(0.02f);
+  EXPECT_EQ(loaded.size(), 2u);
 }
 
 }  // namespace
