@@ -9,6 +9,7 @@
 #include "bridges/open_camera_or_album.h"
 #include "bridges/qpwx.h"
 #include "bridges/wei_xin_utl.h"
+#include "engine/ui/graphic.h"
 #include "bridges/sdk_wrapper.h"
 #include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
@@ -331,7 +332,19 @@ void DeclareWeiXinTypes(engine::lua::Registry& r) {
       .StaticField("captureType", &WeiXinUtl::captureType)
       .StaticField("screenshot", &WeiXinUtl::screenshot)
       .StaticField("setToImg", &WeiXinUtl::setToImg)
+      .StaticProperty("m_img", [] { return WeiXinUtl::m_img.get(); })
       .Method("WeiXinLogin", Static(&WeiXinUtl::WeiXinLogin))
+      .Method("WeiXinShare", Static(&WeiXinUtl::WeiXinShare))
+      .Method("SharePicture", Static(&WeiXinUtl::SharePicture))
+      .Method("SetImageCaptureScreen", Static(&WeiXinUtl::SetImageCaptureScreen))
+      .Method("ShowTip", Static(&WeiXinUtl::ShowTip))
+      .Method("ShareCaptureScreen",
+              [](WeiXinUtl& w, engine::lua::LuaBytes bytes) { w.ShareCaptureScreen(bytes.data); })
+      .Method("WeiXinInfoCallBack", Static([](const Value& token, const Value& refresh, const Value& openid,
+                                              const Value& unionid, const Value& nickname, const Value& head) {
+                WeiXinUtl::WeiXinInfoCallBack(TextOrNone(token), TextOrNone(refresh), TextOrNone(openid),
+                                              TextOrNone(unionid), TextOrNone(nickname), TextOrNone(head));
+              }))
       .Method("WeiXinInvite", Static(&WeiXinUtl::WeiXinInvite))
       .Method("WeiXinProcessErr", Static(&WeiXinUtl::WeiXinProcessErr))
       .Method("ShareSetImage", Static(&WeiXinUtl::ShareSetImage))

@@ -12,6 +12,9 @@
 #include "engine/meta/value.h"
 
 class QPWX;
+namespace engine::ui {
+class Image;
+}
 
 // The bridge's tip texts.
 struct GameTip {
@@ -39,6 +42,7 @@ class WeiXinUtl : public engine::Behaviour {
   static inline int32_t captureType = 1;
   static inline bool screenshot = false;
   static inline bool setToImg = false;
+  static inline engine::Ref<engine::ui::Image> m_img;
 
   using OptText = std::optional<std::string>;
 
@@ -46,6 +50,11 @@ class WeiXinUtl : public engine::Behaviour {
   static QPWX& wechatObj();
 
   static void WeiXinLogin(int32_t type, bool isClearn, bool isReconn);
+  // Shares a link with a picture asset (written as "AppIcon.jpg"); nDbtype is not used.
+  static void WeiXinShare(int32_t nType, const std::string& title, const std::string& text,
+                          const std::string& imageName, const std::string& url, int32_t nDbtype);
+  // Shares a picture asset (written as "sharepic.jpg").
+  static void SharePicture(int32_t nType, const std::string& imgpath);
   static void WeiXinInvite(const std::string& title, const std::string& text, const std::string& url);
   static void WeiXinInfoCallBack(const OptText& token, const OptText& refresh_token, const OptText& openid,
                                  const OptText& unionid, const OptText& nickname, const OptText& headimgurl);
@@ -60,7 +69,13 @@ class WeiXinUtl : public engine::Behaviour {
   static void ShareSetImage(int32_t shareType, const std::string& title, const std::string& text);
   static void WeiXinShareGameResult(int32_t type_, const std::string& title_, int32_t picquality_, int32_t nDbtype_);
   static void SaveCaptureScreen(const std::string& name);
+  // The next screenshot also shows in `img` (none: the shot is only written).
+  static void SetImageCaptureScreen(engine::ui::Image* img, int32_t picquality_);
   static void CaptureScreenSuccess();
+  // The script file call "ShowTip" of "CsLinkLua/Hub".
+  static void ShowTip(const std::string& str, int32_t ntick);
+  // Shows the waiting tip, then sends the screenshot share; the bytes are not used.
+  void ShareCaptureScreen(const std::vector<uint8_t>& bytes);
 
   // The pixels of the screen as JPEG of this quality (held to 1..100).
   static std::vector<uint8_t> EncodeScreenJpeg(int width, int height, int quality);
@@ -71,4 +86,5 @@ class WeiXinUtl : public engine::Behaviour {
 
  private:
   engine::Routine GetCaptureScreen();
+  engine::Routine SetCaptureScreen();
 };

@@ -201,6 +201,8 @@ void AndroidSide::InstallDefaultAnswers() {
   On(push, "deleteAlias", {T::Object}, T::Void);
   On("com.zentrask.extension.sdk.SDKTools", "initGVoice", {T::Object}, T::Void);
   On("com.quarn.pelmit.task.QP2GAME", "WXCALL", {T::String, T::Boolean}, T::Void);
+  // WeChat requests (login, shares) as JSON.
+  On(a, "WeiXin", {T::String}, T::Void);
 }
 
 void AndroidSide::ApplySettings(const nlohmann::json& answers) {
