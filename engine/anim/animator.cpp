@@ -18,6 +18,26 @@ const AnimatorState* Animator::Current() const {
   return &states[static_cast<size_t>(current_)];
 }
 
+void Animator::SetBool(std::string_view name, bool value) {
+  for (auto& [n, v] : bools_)
+    if (n == name) {
+      v = value;
+      return;
+    }
+  bools_.emplace_back(std::string(name), value);
+}
+
+bool Animator::GetBool(std::string_view name) const {
+  for (const auto& [n, v] : bools_)
+    if (n == name) return v;
+  return false;
+}
+
+std::string_view Animator::currentStateName() const {
+  const AnimatorState* s = Current();
+  return s ? std::string_view(s->name) : std::string_view();
+}
+
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
   if (layer != 0) throw std::out_of_range("animator has no layer " + std::to_string(layer));
   const AnimatorState* s = Current();
@@ -65,7 +85,9 @@ void Animator::Update() {
 std::unique_ptr<Component> Animator::Clone() const {
   auto c = std::make_unique<Animator>();
   c->states = states;
+  c->clips = clips;
   c->speed = speed;
+  c->bools_ = bools_;
   return c;
 }
 

@@ -3,10 +3,13 @@
 // playing clock of layer 0. Normalized time grows by frame time / length; a looping state wraps
 // its events each cycle, one that does not loop keeps counting past 1 (as readers of "has it
 // ended" expect). An event sends its message to the components of the animator's object once
-// each time the clock passes its time.
+// each time the clock passes its time. Boolean parameters are plain named flags: the content's
+// transitions are not modelled, so whoever drives the animator reads them.
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -31,10 +34,25 @@ struct AnimatorStateInfo {
   bool loop = false;
 };
 
+// A clip of the controller's clip list.
+struct AnimatorClip {
+  std::string name;
+  float length = 0;  // seconds
+};
+
 class Animator : public Behaviour {
  public:
   std::vector<AnimatorState> states;  // the first is the entry state
+  std::vector<AnimatorClip> clips;    // the controller's clip list
   float speed = 1;
+
+  // An animator without states or clips has no controller.
+  bool hasController() const { return !states.empty() || !clips.empty(); }
+  // Unset parameters read false. Setting a known one allocates nothing.
+  void SetBool(std::string_view name, bool value);
+  bool GetBool(std::string_view name) const;
+  // The name of the current state of layer 0; empty when there is none.
+  std::string_view currentStateName() const;
 
   bool HasState(const std::string& name) const;
   // Layer 0 is the only layer; another layer or no state at all throws std::out_of_range.
@@ -49,6 +67,7 @@ class Animator : public Behaviour {
 
  private:
   const AnimatorState* Current() const;
+  std::vector<std::pair<std::string, bool>> bools_;
   int current_ = 0;
   float normalized_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/io/log.h"
 #include "fish/field/fish_manager.h"
 #include "fish/field/fish_movers.h"
 
@@ -69,6 +70,8 @@ std::unique_ptr<engine::Component> FishAttr::Clone() const {
   c->SkinmeshRenderer = SkinmeshRenderer;
   c->BossEff = BossEff;
   c->IsMeshBake = IsMeshBake;
+  c->tAni = tAni;
+  c->tAnima = tAnima;
   return c;
 }
 
@@ -77,9 +80,19 @@ void FishAttr::RemapReferences(const engine::ReferenceMap& map) {
   fishBody = engine::Remap(map, fishBody);
   SkinmeshRenderer = engine::Remap(map, SkinmeshRenderer);
   for (auto& e : BossEff) e = engine::Remap(map, e);
+  tAni = engine::Remap(map, tAni);
+  tAnima = engine::Remap(map, tAnima);
 }
 
 void FishAttr::Awake() {
+  tAni = GetComponent<engine::Animator>();
+  if (!tAni) {
+    tAnima = GetComponent<engine::Animation>();
+    if (!tAnima) {
+      engine::Log::Info("没有获取到Animator，到子对象身上寻找Animation");
+      tAnima = sceneObject()->GetComponentInChildren<engine::Animation>(true);
+    }
+  }
   if (fishBody && !SkinmeshRenderer) SkinmeshRenderer = fishBody->GetComponent<engine::SkinnedMeshRenderer>();
   IsDie = false;
 }
@@ -153,13 +166,19 @@ void FishAttr::RecoverSwim() {
 std::unique_ptr<engine::Component> FishAttr2D::Clone() const {
   auto c = std::make_unique<FishAttr2D>();
   CopyFieldsTo(*c);
+  c->tAni = tAni;
+  c->tAni_Shadow = tAni_Shadow;
   return c;
 }
 
 void FishAttr2D::Awake() {
-  IsDie = false;
-  if (engine::Transform* body = transform()->Find("Body"))
+  if (engine::Transform* body = transform()->Find("Body")) {
+    tAni = body->sceneObject()->GetComponent<engine::Animator>();
     meshRender_ = body->sceneObject()->GetComponent<engine::MeshRenderer>();
+  }
+  if (engine::Transform* shadow = transform()->Find("Shadow"))
+    tAni_Shadow = shadow->sceneObject()->GetComponent<engine::Animator>();
+  IsDie = false;
 }
 
 void FishAttr2D::Update() {

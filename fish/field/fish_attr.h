@@ -8,7 +8,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/anim/animation.h"
+#include "engine/anim/animator.h"
+#include "engine/core/routine.h"
 #include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
 #include "fish/field/fish_attr_base.h"
 #include "fish/field/fish_variant.h"
 
@@ -17,6 +21,9 @@ namespace fish {
 // The flash tint of a hit, and the fade from red to white after it.
 inline constexpr FishColor kHurtTint{249, 0, 0, 130};
 FishColor HurtFade(float timerHurt);
+// The length of the first clip of the animator's controller named `clip`; 0 without an
+// animator, a controller, a name, or such a clip.
+float GetClipLength(const engine::Animator* animator, const std::string& clip);
 // Height of the message anchor above a fish of this type whose renderer is `h` high.
 float MessageHeight(const std::string& fishType, int32_t templateIndex, float h);
 
@@ -26,6 +33,8 @@ class FishAttr : public FishAttrBase {
   engine::Ref<engine::SkinnedMeshRenderer> SkinmeshRenderer;
   std::vector<engine::Ref<engine::SceneObject>> BossEff;
   bool IsMeshBake = false;
+  engine::Ref<engine::Animator> tAni;     // the animator on the fish object, when it has one
+  engine::Ref<engine::Animation> tAnima;  // else the legacy clip player
 
   void TakeDamage(bool selfTake);
   void SetBlood();
@@ -34,12 +43,12 @@ class FishAttr : public FishAttrBase {
   void ResetFish() override;
   void StopSwim() override;
   void RecoverSwim() override;
-  void PlayFishAnimation(const std::string& order) override { lastOrder = order; }
+  // "Swim", "Laugh", "Dead" or "Attack" (anything else is "Swim"); ignored once dead.
+  void PlayFishAnimation(const std::string& order) override;
+  void StartPlayFishAnimation(const std::string& order);
+  void SetAnimationSpeed(float speed) override;
   std::unique_ptr<engine::Component> Clone() const override;
   void RemapReferences(const engine::ReferenceMap& map) override;
-
-  // The last animation request (the animation routine plays it).
-  std::string lastOrder;
 
  protected:
   void Awake() override;
@@ -48,6 +57,11 @@ class FishAttr : public FishAttrBase {
  private:
   engine::Renderer* FlashRenderer() const;
   void ResetFishRedstate();
+  engine::Routine AnimationRoutine(std::string order);
+  void HitJump();
+  void SetBossEffects(bool on);
+
+  engine::tween::TweenRef jump_;  // the running stage of the hit jump of child "Fish"
 };
 
 class FishAttr2D : public FishAttrBase {
@@ -59,20 +73,30 @@ class FishAttr2D : public FishAttrBase {
   void ResetFish() override;
   void StopSwim() override;
   void RecoverSwim() override;
-  void PlayFishAnimation(const std::string& order) override { lastOrder = order; }
+  engine::Ref<engine::Animator> tAni;         // the animator of child "Body"
+  engine::Ref<engine::Animator> tAni_Shadow;  // the animator of child "Shadow"
+
+  // "run", "hit" or "die" (anything else is "run"); ignored once dead.
+  void PlayFishAnimation(const std::string& order) override;
+  void StartPlayFishAnimation(const std::string& order);
+  void SetAnimationSpeed(float speed) override;
   std::unique_ptr<engine::Component> Clone() const override;
   void RemapReferences(const engine::ReferenceMap& map) override {
     for (auto& b : AllBox) b = engine::Remap(map, b);
+    tAni = engine::Remap(map, tAni);
+    tAni_Shadow = engine::Remap(map, tAni_Shadow);
   }
-
-  std::string lastOrder;
 
  protected:
   void Awake() override;
   void Update() override;
 
  private:
+  engine::Routine AnimationRoutine(std::string order);
+  void SetBothBools(const std::string& name, bool on);
+
   engine::Ref<engine::MeshRenderer> meshRender_;  // the renderer of child "Body"
+  engine::tween::TweenRef jump_;                  // the running stage of the hop of child "Body"
 };
 
 template <class V>

@@ -260,7 +260,9 @@ void CommonFishFields(lua::ClassBuilder<F>& c) {
       .Method("ResetFish", &F::ResetFish)
       .Method("SetBlood", &F::SetBlood)
       .Method("PlayHit", &F::PlayHit)
-      .Method("PlayFishAnimation", &F::PlayFishAnimation);
+      .Method("PlayFishAnimation", &F::PlayFishAnimation)
+      .Method("GetClipLength", lua::Static(&GetClipLength))
+      .Field("tAni", &F::tAni);
 }
 
 }  // namespace
@@ -279,6 +281,7 @@ void RegisterFishLua(lua::Registry& r) {
   a2.Base<engine::Behaviour>().With(engine::core_lua::AsComponent<FishAttr2D>());
   CommonFishFields(a2);
   a2.Field("isUpFish", Own<FishAttr2D>(&FishAttrBase::isUpFish))
+      .Field("tAni_Shadow", &FishAttr2D::tAni_Shadow)
       .Method("TakeDamage", &FishAttr2D::TakeDamage)
       .Method("Die", &FishAttr2D::Die);
   r.Class<BulletTrigger>("BulletTrigger")

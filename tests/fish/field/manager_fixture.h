@@ -9,6 +9,7 @@
 #include <fstream>
 #include <variant>
 
+#include "engine/anim/animator.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/test_runtime.h"
 #include "engine/core/transform.h"
@@ -85,6 +86,7 @@ struct Manager : ::testing::Test {
   SceneObject* FishTemplate(const std::string& name) {
     auto* o = SceneObject::Create(name);
     o->SetActive(false);
+    if constexpr (V::is3D) o->AddComponent<engine::Animator>();  // every 3D fish has one
     auto* fish = o->AddComponent<Fish>();
     // One hit box, tagged as fish, leading back to the fish.
     auto* box = SceneObject::Create("box");
@@ -107,6 +109,7 @@ struct Manager : ::testing::Test {
       auto* body = SceneObject::Create("Body");
       body->transform()->SetParent(o->transform(), false);
       body->AddComponent<engine::MeshRenderer>();
+      body->AddComponent<engine::Animator>();
     }
     templates.push_back(o);
     return o;
