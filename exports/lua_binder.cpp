@@ -216,6 +216,7 @@ void DelegateFactory::Init() {
   });
   bridges::RegisterSdkDelegateTypes();
   engine::tween::RegisterTweenDelegateTypes("Tween");
+  net::web::RegisterWebSocketDelegateTypes("WebSocket");
 }
 
 void RegisterAll(engine::lua::LuaVm& vm) {

@@ -15,4 +15,6 @@ void RegisterWWWRequestLua(engine::lua::Registry& r);
 // DownloadFile, a component, at the root.
 void RegisterDownloadFileLua(engine::lua::Registry& r);
 void RegisterWebSocketDelegateLua(engine::lua::Registry& r);
+// The WebSocket module's event callback types in the delegate table, under `module`.
+void RegisterWebSocketDelegateTypes(const char* module);
 }  // namespace net::web

@@ -75,6 +75,9 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   // Delivers an error event as the io side would (for failures found outside the transport).
   void RaiseError(const Error* error);
 
+  // What the script face keeps with the socket (its event variables), so it lives as long.
+  std::shared_ptr<void> scriptState;
+
  private:
   struct Io;
   void Deliver(std::function<void(WebSocket&)> fn);

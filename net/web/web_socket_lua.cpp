@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/lua/bind.h"
+#include "engine/lua/delegate.h"
 #include "net/web/web_lua.h"
 #include "net/web/web_services.h"
 #include "net/web/web_socket.h"
@@ -31,25 +32,101 @@ std::shared_ptr<WebSocket> Create(const std::string& url, bool pingOn, int32_t i
 
 std::shared_ptr<WebSocket> Self(WebSocket& s) { return s.shared_from_this(); }
 
+// The text an error handler gets: "error!" without an error object, else its message, or its
+// full form when the message is empty.
+std::string ErrorText(const WebSocket::Error* e) { return !e ? "error!" : e->message.empty() ? e->full : e->message; }
+
+using Ptr = std::shared_ptr<WebSocket>;
+using OpenSig = void(Ptr);
+using TextSig = void(Ptr, std::string);
+using BytesSig = void(Ptr, LuaBytes);
+using ClosedSig = void(Ptr, uint16_t, std::string);
+using OpenFn = lua::Delegate<OpenSig>;
+using TextFn = lua::Delegate<TextSig>;
+using BytesFn = lua::Delegate<BytesSig>;
+using ClosedFn = lua::Delegate<ClosedSig>;
+
+// The client's event callback types, in the module's order: f(signature, name, names the type).
+// One type per signature: the error texts share the message's, the fragments the binary's.
+template <class F>
+void ForEachEventType(F&& f) {
+  f(std::type_identity<OpenSig>{}, "OnWebSocketOpen", true);
+  f(std::type_identity<TextSig>{}, "OnWebSocketMessage", true);
+  f(std::type_identity<BytesSig>{}, "OnWebSocketBinary", true);
+  f(std::type_identity<ClosedSig>{}, "OnWebSocketClosed", true);
+  f(std::type_identity<TextSig>{}, "OnWebSocketError", false);
+  f(std::type_identity<TextSig>{}, "OnWebSocketErrorDescription", false);
+  f(std::type_identity<BytesSig>{}, "OnWebSocketIncompleteFrame", false);
+}
+
+// The socket's event variables: one script callback per event, run after the handlers bound
+// before the first variable was set. The client hands over whole messages only, so the
+// incomplete-frame callback is kept but never called.
+struct ScriptEvents {
+  OpenFn open;
+  TextFn message, error, errorDesc;
+  BytesFn binary, incompleteFrame;
+  ClosedFn closed;
+};
+
+ScriptEvents& EventsOf(WebSocket& w) {
+  if (!w.scriptState) {
+    auto e = std::make_shared<ScriptEvents>();
+    ScriptEvents* p = e.get();  // owned by the socket, as the handlers are
+    w.OnOpen.push_back([p](WebSocket& s) { p->open(Self(s)); });
+    w.OnMessage.push_back([p](WebSocket& s, const std::string& t) { p->message(Self(s), t); });
+    w.OnBinary.push_back([p](WebSocket& s, const WebSocket::Bytes& b) { p->binary(Self(s), LuaBytes(b)); });
+    w.OnClosed.push_back([p](WebSocket& s, uint16_t code, const std::string& why) { p->closed(Self(s), code, why); });
+    w.OnError.push_back([p](WebSocket& s, const WebSocket::Error* err) { p->error(Self(s), ErrorText(err)); });
+    w.OnErrorDesc.push_back([p](WebSocket& s, const std::string& d) { p->errorDesc(Self(s), d); });
+    w.scriptState = e;
+  }
+  return *static_cast<ScriptEvents*>(w.scriptState.get());
+}
+
+template <class D>
+void EventVar(lua::ClassBuilder<WebSocket>& b, const char* name, D ScriptEvents::*slot) {
+  b.Property(name, [slot](WebSocket& w) { return EventsOf(w).*slot; },
+             [slot](WebSocket& w, D d) { EventsOf(w).*slot = std::move(d); });
+}
+
 }  // namespace
 
 void RegisterWebSocketLua(lua::Registry& r) {
-  r.Class<WebSocket>("WebSocket")
-      .Method("Open", &WebSocket::Open)
-      // Lua strings carry both, so text and bytes go through two names.
-      .Method("Send", [](WebSocket& w, const std::string& t) { w.Send(t); })
-      .Method("SendBytes", [](WebSocket& w, const LuaBytes& b) { w.Send(b.data); })
-      .Overloads("Close", [](WebSocket& w) { w.Close(); },
-                 [](WebSocket& w, int32_t code) { w.Close(static_cast<uint16_t>(code)); },
-                 [](WebSocket& w, int32_t code, const std::string& reason) {
-                   w.Close(static_cast<uint16_t>(code), reason);
-                 })
-      .Property("IsOpen", &WebSocket::IsOpen)
-      .Property("Latency", &WebSocket::Latency)
-      .Property("Url", [](WebSocket& w) { return w.Url(); })
-      .Field("StartPingThread", &WebSocket::StartPingThread)
-      .Field("PingFrequency", &WebSocket::PingFrequency)
-      .Field("CloseAfterNoMessage", &WebSocket::CloseAfterNoMessage);
+  {
+    auto b = r.Class<WebSocket>("WebSocket");
+    b.Method("Open", &WebSocket::Open)
+        // Lua strings carry both, so text and bytes go through two names.
+        .Method("Send", [](WebSocket& w, const std::string& t) { w.Send(t); })
+        .Method("SendBytes", [](WebSocket& w, const LuaBytes& b) { w.Send(b.data); })
+        .Overloads("Close", [](WebSocket& w) { w.Close(); },
+                   [](WebSocket& w, int32_t code) { w.Close(static_cast<uint16_t>(code)); },
+                   [](WebSocket& w, int32_t code, const std::string& reason) {
+                     w.Close(static_cast<uint16_t>(code), reason);
+                   })
+        .Property("IsOpen", &WebSocket::IsOpen)
+        .Property("Latency", &WebSocket::Latency)
+        .Property("Url", [](WebSocket& w) { return w.Url(); })
+        .Field("StartPingThread", &WebSocket::StartPingThread)
+        .Field("PingFrequency", &WebSocket::PingFrequency)
+        .Field("CloseAfterNoMessage", &WebSocket::CloseAfterNoMessage);
+    EventVar(b, "OnOpen", &ScriptEvents::open);
+    EventVar(b, "OnMessage", &ScriptEvents::message);
+    EventVar(b, "OnBinary", &ScriptEvents::binary);
+    EventVar(b, "OnClosed", &ScriptEvents::closed);
+    EventVar(b, "OnError", &ScriptEvents::error);
+    EventVar(b, "OnErrorDesc", &ScriptEvents::errorDesc);
+    EventVar(b, "OnIncompleteFrame", &ScriptEvents::incompleteFrame);
+  }
+  ForEachEventType([&](auto sig, const char* name, bool names) {
+    lua::DelegateCtor<typename decltype(sig)::type>(r, name, names);
+  });
+}
+
+void RegisterWebSocketDelegateTypes(const char* module) {
+  ForEachEventType([&](auto sig, const char* name, bool names) {
+    if (names) lua::DelegateFactory::Register<typename decltype(sig)::type>(std::string(module) + "." + name);
+  });
 }
 
 void RegisterWebSocketDelegateLua(lua::Registry& r) {
@@ -77,10 +154,8 @@ void RegisterWebSocketDelegateLua(lua::Registry& r) {
               }))
       .Method("WebSocketOnErrorDelegate", lua::Static([](WebSocket* ws, LuaCallback f) {
                 if (ws)
-                  ws->OnError.push_back([f](WebSocket& s, const WebSocket::Error* e) {
-                    const std::string text = !e ? "error!" : e->message.empty() ? e->full : e->message;
-                    lua::Invoke<void>(f, Self(s), text);
-                  });
+                  ws->OnError.push_back(
+                      [f](WebSocket& s, const WebSocket::Error* e) { lua::Invoke<void>(f, Self(s), ErrorText(e)); });
               }))
       .Method("WebSocketOnErrorDescDelegate", lua::Static([](WebSocket* ws, LuaCallback f) {
                 if (ws)

@@ -182,4 +182,30 @@ TEST_F(WebSocketLua, FailuresReachErrorAndDescriptionHandlers) {
   EXPECT_EQ(Log(), "e error!|e io:5 full form|e refused");
 }
 
+TEST_F(WebSocketLua, EventVariablesTakeTheModulesCallbacks) {
+  nettest::BeastWsServer server;
+  net::web::RegisterWebSocketDelegateTypes("WebSocket");
+  vm.DoString("ws = WebSocketDelegate.CreateWebSocket('ws://127.0.0.1:" + std::to_string(server.port()) +
+              "/x', true, 20, 5000)\n"
+              "WebSocketDelegate.WebSocketOnOpenDelegate(ws, function(s) note('bound') end)\n"
+              "local W = WebSocket\n"
+              "ws.OnOpen = W.OnWebSocketOpen(function(s) note('open', s == ws) s:Send('hi') end)\n"
+              "ws.OnMessage = W.OnWebSocketMessage(function(s, t) note('text', t) s:SendBytes('\\1\\2') end)\n"
+              "ws.OnBinary = function(s, b) note('bin', #b) s:Send('close:4002') end\n"
+              "ws.OnClosed = W.OnWebSocketClosed(function(s, code, why) note('closed', code) end)\n"
+              "ws.OnIncompleteFrame = W.OnWebSocketIncompleteFrame(function() note('fragment') end)\n"
+              "replaced = W.OnWebSocketError(function(s, t) note('replaced') end)\n"
+              "ws.OnError = replaced\n"
+              "ws.OnError = W.OnWebSocketError(function(s, t) note('error', t) end)\n"
+              "ws:Open()");
+  ASSERT_TRUE(Until("#log >= 5")) << Log();
+  EXPECT_EQ(Log(), "bound|open true|text hi|bin 2|closed 4002");
+  EXPECT_EQ(Str("ws.OnError ~= replaced and ws.OnClosed ~= nil and ws.OnErrorDesc == nil"), "true");
+  auto* ws = vm.DoString("return ws")[0].get_if<lua::HostObject>()->As<net::web::WebSocket>();
+  ASSERT_NE(ws, nullptr);
+  ws->RaiseError(nullptr);
+  ASSERT_TRUE(Until("#log >= 6")) << Log();
+  EXPECT_EQ(Str("log[6]"), "error error!");
+}
+
 }  // namespace
