@@ -11,6 +11,7 @@
 #include "engine/core/lua/core_lua.h"
 #include "engine/core/lua/manual_lua.h"
 #include "engine/ui/lua/ui_lua.h"
+#include "engine/ui/lua/ui_events_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/delegate.h"
 #include "engine/lua/logger_lua.h"
@@ -142,8 +143,12 @@ void LuaBinder::Register(Registry& r) {
     engine::web::RegisterUrlFetchLua(m);            // the handle of Util's form posts
     engine::anim_lua::RegisterAnimatorLua(m);      // Animator
     engine::ui_lua::RegisterUiEngineLua(m);         // camera, rect transform, canvas, canvas group
-    m.Module("UI", [](Registry& u) { engine::ui_lua::RegisterUiLua(u); });
+    // Events first: the event-system and interface event classes derive from them.
+    m.Module("Events", [](Registry& e) { engine::ui_lua::RegisterEngineEventsLua(e); });
     m.Module("EventSystems", [](Registry& e) { engine::ui_lua::RegisterEventSystemLua(e); });
+    m.Module("UI", [](Registry& u) { engine::ui_lua::RegisterUiLua(u); });
+    m.Module("Networking", [](Registry& n) { engine::web::RegisterWebRequestLua(n); });
+    m.Module("Video", [](Registry& v) { engine::RegisterVideoPlayerLua(v); });
   });
   r.SetGroup(engine::meta::Group::app);
   // The SDK facade.
@@ -217,6 +222,8 @@ void DelegateFactory::Init() {
   bridges::RegisterSdkDelegateTypes();
   engine::tween::RegisterTweenDelegateTypes("Tween");
   net::web::RegisterWebSocketDelegateTypes("WebSocket");
+  engine::ui_lua::RegisterUiDelegateTypes(kEngineModule);
+  engine::RegisterVideoDelegateTypes(std::string(kEngineModule) + ".Video");
 }
 
 void RegisterAll(engine::lua::LuaVm& vm) {

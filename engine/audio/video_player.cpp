@@ -6,7 +6,17 @@
 
 namespace engine {
 
-void VideoPlayer::Play() { playing_ = true; }
+void VideoPlayer::Play() {
+  if (playing_) return;
+  playing_ = true;
+  prepared_ = true;
+  if (started) started(this);
+}
+
+void VideoPlayer::Prepare() {
+  prepared_ = true;
+  if (prepareCompleted) prepareCompleted(this);
+}
 
 void VideoPlayer::Stop() {
   playing_ = false;
@@ -32,9 +42,14 @@ void VideoPlayer::Start() {
 
 void VideoPlayer::Update() {
   if (!playing_) return;
-  time_ += Runtime::Get().time().unscaledDeltaTime();
+  const int64_t before = frame_;
+  time_ += Runtime::Get().time().unscaledDeltaTime() * (playbackSpeed > 0 ? playbackSpeed : 0.0f);
   frame_ = static_cast<int64_t>(std::floor(time_ * clip.frameRate));
-  if (static_cast<uint64_t>(frame_) >= clip.frameCount) ReachEnd();
+  if (static_cast<uint64_t>(frame_) >= clip.frameCount) {
+    ReachEnd();
+    return;
+  }
+  if (frame_ != before && sendFrameReadyEvents && frameReady) frameReady(this, frame_);
 }
 
 void VideoPlayer::ReachEnd() {
@@ -46,6 +61,7 @@ void VideoPlayer::ReachEnd() {
   }
   auto handlers = on_end_;  // a handler may add another
   for (auto& fn : handlers) fn(this);
+  if (auto slot = loopPointReached) slot(this);
 }
 
 }  // namespace engine

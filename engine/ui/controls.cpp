@@ -23,11 +23,57 @@ void Button::OnPointerClick(PointerEventData& e) {
 void Toggle::set_isOn(bool on) {
   if (on == is_on_) return;
   is_on_ = on;
+  if (on && group_) group_->NotifyToggleOn(this);
   onValueChanged.Invoke(on);
 }
 
 void Toggle::OnPointerClick(PointerEventData& e) {
-  if (e.button == InputButton::Left && IsActive() && IsInteractable()) set_isOn(!is_on_);
+  if (e.button != InputButton::Left || !IsActive() || !IsInteractable()) return;
+  if (is_on_ && group_ && !group_->allowSwitchOff) return;
+  set_isOn(!is_on_);
+}
+
+void Toggle::set_group(ToggleGroup* g) {
+  if (group_.get() == g) return;
+  if (group_) group_->Leave(this);
+  group_ = Ref<ToggleGroup>(g);
+  if (!g) return;
+  g->Join(this);
+  if (is_on_) g->NotifyToggleOn(this);
+}
+
+void Toggle::OnDestroy() {
+  if (group_) group_->Leave(this);
+}
+
+void ToggleGroup::Join(Toggle* t) { toggles_.push_back(Ref<Toggle>(t)); }
+
+void ToggleGroup::Leave(Toggle* t) {
+  std::erase_if(toggles_, [t](const Ref<Toggle>& r) { return !r || r.get() == t; });
+}
+
+int ToggleGroup::toggleCount() const {
+  int n = 0;
+  for (auto& t : toggles_) n += t ? 1 : 0;
+  return n;
+}
+
+bool ToggleGroup::AnyTogglesOn() const {
+  for (auto& t : toggles_)
+    if (t && t->isOn()) return true;
+  return false;
+}
+
+void ToggleGroup::SetAllTogglesOff() {
+  const auto members = toggles_;
+  for (auto& t : members)
+    if (t) t->set_isOn(false);
+}
+
+void ToggleGroup::NotifyToggleOn(Toggle* on) {
+  const auto members = toggles_;
+  for (auto& t : members)
+    if (t && t.get() != on) t->set_isOn(false);
 }
 
 void Slider::set_value(float v) {

@@ -34,17 +34,44 @@ class Button : public Selectable, public IPointerClickHandler {
   void Press();
 };
 
+class ToggleGroup;
+
 class Toggle : public Selectable, public IPointerClickHandler {
  public:
   ControlEvent<bool> onValueChanged;
+  ToggleGroup* group() const { return group_.get(); }
+  // Leaves the old group and joins the new one; joining while on turns the group's others off.
+  void set_group(ToggleGroup* g);
   bool isOn() const { return is_on_; }
   void set_isOn(bool on);
   // Without the event.
   void SetIsOnWithoutNotify(bool on) { is_on_ = on; }
   void OnPointerClick(PointerEventData& e) override;
 
+ protected:
+  void OnDestroy() override;
+
  private:
   bool is_on_ = true;
+  Ref<ToggleGroup> group_;
+};
+
+// At most one of its toggles on; with `allowSwitchOff` false a click cannot turn the one that is
+// on off.
+class ToggleGroup : public Behaviour {
+ public:
+  bool allowSwitchOff = false;
+  bool AnyTogglesOn() const;
+  void SetAllTogglesOff();
+  // Turns every member but `on` off (with their events).
+  void NotifyToggleOn(Toggle* on);
+  int toggleCount() const;
+
+ private:
+  friend class Toggle;
+  void Join(Toggle* t);
+  void Leave(Toggle* t);
+  std::vector<Ref<Toggle>> toggles_;
 };
 
 class Slider : public Selectable {

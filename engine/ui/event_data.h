@@ -26,7 +26,16 @@ struct RaycastResult {
 
 enum class InputButton { Left = 0, Right = 1, Middle = 2 };
 
-struct PointerEventData {
+// Whether a handler has taken the event.
+struct AbstractEventData {
+  bool used = false;
+  void Use() { used = true; }
+  void Reset() { used = false; }
+};
+
+struct BaseEventData : AbstractEventData {};
+
+struct PointerEventData : BaseEventData {
   int pointerId = -1;
   InputButton button = InputButton::Left;
   Vector2 position;
@@ -46,7 +55,6 @@ struct PointerEventData {
   // The camera through which the press was seen (null for an overlay canvas).
   Ref<Camera> pressEventCamera;
   Ref<Camera> enterEventCamera;
-  bool used = false;
 };
 
 struct IPointerClickHandler {

@@ -104,8 +104,17 @@ class Outline : public Shadow {
   void ModifyMesh(VertexHelper& vh) override;
 };
 
-class Image : public Graphic {
+// A graphic that masks can clip (the flag is kept; nothing is clipped headless).
+class MaskableGraphic : public Graphic {
  public:
+  bool maskable = true;
+};
+
+class Image : public MaskableGraphic {
+ public:
+  enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+  Type type = Type::Simple;
+  float fillAmount = 1;
   res::Sprite* sprite() const { return sprite_.get(); }
   void set_sprite(res::Sprite* s) { sprite_ = Ref<res::Sprite>(s); SetVerticesDirty(); }
   // A sprite made at run time, kept by the image for as long as it shows it.
@@ -119,7 +128,7 @@ class Image : public Graphic {
   std::unique_ptr<res::Sprite> owned_;
 };
 
-class RawImage : public Graphic {
+class RawImage : public MaskableGraphic {
  public:
   res::Texture* texture() const { return texture_.get(); }
   void set_texture(res::Texture* t) { texture_ = Ref<res::Texture>(t); SetVerticesDirty(); }

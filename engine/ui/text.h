@@ -10,7 +10,7 @@
 
 namespace engine::ui {
 
-class Text : public Graphic {
+class Text : public MaskableGraphic {
  public:
   std::string text;
   int fontSize = 14;

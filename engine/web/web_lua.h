@@ -9,5 +9,7 @@ class Registry;
 namespace engine::web {
 
 void RegisterUrlFetchLua(engine::lua::Registry& r);
+// The engine's own GET of local (file:// and package) URLs, for its networking sub-module.
+void RegisterWebRequestLua(engine::lua::Registry& r);
 
 }  // namespace engine::web

@@ -36,15 +36,7 @@ Text FromTextValue(const Value& v) {
 }  // namespace
 
 void RegisterStartupSceneTypes(engine::lua::Registry& r) {
-  r.Class<engine::VideoPlayer>("VideoPlayer")
-      .Base<engine::Behaviour>()
-      .Property("frameCount", [](engine::VideoPlayer& v) { return static_cast<double>(v.clip.frameCount); },
-                [](engine::VideoPlayer& v, double n) { v.clip.frameCount = n > 0 ? static_cast<uint64_t>(n) : 0; })
-      .Property("frameRate", [](engine::VideoPlayer& v) { return v.clip.frameRate; },
-                [](engine::VideoPlayer& v, double f) { v.clip.frameRate = f; })
-      .Field("playOnAwake", &engine::VideoPlayer::playOnAwake)
-      .Field("isLooping", &engine::VideoPlayer::isLooping);
-  AddableComponent<engine::VideoPlayer>();
+  if (!engine::meta::TypeOf<engine::VideoPlayer>()) engine::RegisterVideoPlayerLua(r);
   if (!engine::meta::TypeOf<engine::AudioSource>()) engine::RegisterAudioSourceLua(r);
   r.Class<engine::ui::Text>("Text").Base<engine::Behaviour>().Field("text", &engine::ui::Text::text);
   AddableComponent<engine::ui::Text>();

@@ -8,6 +8,10 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/lua/ui_events_lua.h"
+#include "engine/lua/delegate.h"
+#include "engine/ui/engine_event.h"
+#include "engine/ui/event_trigger.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
@@ -86,10 +90,19 @@ void RegisterUiLua(Registry& r) {
       .Method("SetVerticesDirty", &ui::Graphic::SetVerticesDirty)
       .Method("CrossFadeAlpha", &ui::Graphic::CrossFadeAlpha)
       .Method("CrossFadeColor", &ui::Graphic::CrossFadeColor);
-  r.Class<ui::Image>("Image").Base<ui::Graphic>().With(AsComponent<ui::Image>());
-  r.Class<ui::RawImage>("RawImage").Base<ui::Graphic>().With(AsComponent<ui::RawImage>());
+  r.Class<ui::MaskableGraphic>("MaskableGraphic").Base<ui::Graphic>().Field("maskable", &ui::MaskableGraphic::maskable);
+  r.Class<ui::Image>("Image")
+      .Base<ui::MaskableGraphic>()
+      .With(AsComponent<ui::Image>())
+      .Field("type", &ui::Image::type)
+      .Field("fillAmount", &ui::Image::fillAmount);
+  r.Module("Image", [](Registry& m) {
+    using T = ui::Image::Type;
+    m.Enum<T>("Type").Value("Simple", T::Simple).Value("Sliced", T::Sliced).Value("Tiled", T::Tiled).Value("Filled", T::Filled);
+  });
+  r.Class<ui::RawImage>("RawImage").Base<ui::MaskableGraphic>().With(AsComponent<ui::RawImage>());
   r.Class<ui::Text>("Text")
-      .Base<ui::Graphic>()
+      .Base<ui::MaskableGraphic>()
       .With(AsComponent<ui::Text>())
       .Property("text", [](const ui::Text& t) { return t.text; }, [](ui::Text& t, std::string s) { t.set_text(std::move(s)); })
       .Field("fontSize", &ui::Text::fontSize)
@@ -98,11 +111,22 @@ void RegisterUiLua(Registry& r) {
       .Base<Behaviour>()
       .Property("interactable", &ui::Selectable::interactable, &ui::Selectable::set_interactable)
       .Method("IsInteractable", &ui::Selectable::IsInteractable);
-  r.Class<ui::Button>("Button").Base<ui::Selectable>().With(AsComponent<ui::Button>());
+  r.Class<ui::Button>("Button")
+      .Base<ui::Selectable>()
+      .With(AsComponent<ui::Button>())
+      .Property("onClick", [](ui::Button& b) { return std::make_shared<ui::ButtonClickedEvent>(&b, &b.onClick); });
+  r.Class<ui::ToggleGroup>("ToggleGroup")
+      .Base<Behaviour>()
+      .With(AsComponent<ui::ToggleGroup>())
+      .Field("allowSwitchOff", &ui::ToggleGroup::allowSwitchOff)
+      .Method("AnyTogglesOn", &ui::ToggleGroup::AnyTogglesOn)
+      .Method("SetAllTogglesOff", &ui::ToggleGroup::SetAllTogglesOff);
   r.Class<ui::Toggle>("Toggle")
       .Base<ui::Selectable>()
       .With(AsComponent<ui::Toggle>())
-      .Property("isOn", &ui::Toggle::isOn, &ui::Toggle::set_isOn);
+      .Property("isOn", &ui::Toggle::isOn, &ui::Toggle::set_isOn)
+      .Property("group", &ui::Toggle::group, &ui::Toggle::set_group)
+      .Property("onValueChanged", [](ui::Toggle& t) { return std::make_shared<ui::ToggleEvent>(&t, &t.onValueChanged); });
   r.Class<ui::Slider>("Slider")
       .Base<ui::Selectable>()
       .With(AsComponent<ui::Slider>())
@@ -114,12 +138,17 @@ void RegisterUiLua(Registry& r) {
       .Base<ui::Selectable>()
       .With(AsComponent<ui::Scrollbar>())
       .Property("value", &ui::Scrollbar::value, &ui::Scrollbar::set_value)
-      .Field("size", &ui::Scrollbar::size);
+      .Field("size", &ui::Scrollbar::size)
+      .Property("onValueChanged", [](ui::Scrollbar& s) { return std::make_shared<ui::ScrollEvent>(&s, &s.onValueChanged); });
   r.Class<ui::InputField>("InputField")
       .Base<ui::Selectable>()
       .With(AsComponent<ui::InputField>())
       .Property("text", [](const ui::InputField& i) { return i.text(); }, [](ui::InputField& i, std::string s) { i.set_text(std::move(s)); })
       .Field("characterLimit", &ui::InputField::characterLimit);
+  r.Module("InputField", [](Registry& m) {
+    // Text so far, the insertion index and the typed UTF-16 unit -> the unit to insert (0: none).
+    lua::DelegateCtor<int(std::string, int, int)>(m, "OnValidateInput");
+  });
   r.Class<ui::Dropdown>("Dropdown")
       .Base<ui::Selectable>()
       .With(AsComponent<ui::Dropdown>())
@@ -136,8 +165,56 @@ void RegisterUiLua(Registry& r) {
       .Property("horizontalNormalizedPosition", &ui::ScrollRect::horizontalNormalizedPosition,
                 &ui::ScrollRect::set_horizontalNormalizedPosition);
   r.Class<ui::LayoutGroup>("LayoutGroup").Base<Behaviour>().Property("spacing", &ui::LayoutGroup::spacing, &ui::LayoutGroup::set_spacing);
-  r.Class<ui::HorizontalLayoutGroup>("HorizontalLayoutGroup").Base<ui::LayoutGroup>().With(AsComponent<ui::HorizontalLayoutGroup>());
-  r.Class<ui::VerticalLayoutGroup>("VerticalLayoutGroup").Base<ui::LayoutGroup>().With(AsComponent<ui::VerticalLayoutGroup>());
+  {
+    using G = ui::HorizontalOrVerticalLayoutGroup;
+    r.Class<G>("HorizontalOrVerticalLayoutGroup")
+        .Base<ui::LayoutGroup>()
+        .Field("childForceExpandWidth", &G::childForceExpandWidth)
+        .Field("childForceExpandHeight", &G::childForceExpandHeight)
+        .Field("childControlWidth", &G::childControlWidth)
+        .Field("childControlHeight", &G::childControlHeight);
+  }
+  r.Class<ui::HorizontalLayoutGroup>("HorizontalLayoutGroup")
+      .Base<ui::HorizontalOrVerticalLayoutGroup>()
+      .With(AsComponent<ui::HorizontalLayoutGroup>());
+  r.Class<ui::VerticalLayoutGroup>("VerticalLayoutGroup")
+      .Base<ui::HorizontalOrVerticalLayoutGroup>()
+      .With(AsComponent<ui::VerticalLayoutGroup>());
+  r.Class<ui::GridLayoutGroup>("GridLayoutGroup")
+      .Base<ui::LayoutGroup>()
+      .With(AsComponent<ui::GridLayoutGroup>())
+      .Field("cellSize", &ui::GridLayoutGroup::cellSize)
+      .Field("constraintCount", &ui::GridLayoutGroup::constraintCount);
+  {
+    using F = ui::ContentSizeFitter;
+    r.Class<F>("ContentSizeFitter")
+        .Base<Behaviour>()
+        .With(AsComponent<F>())
+        .Property("horizontalFit", [](const F& f) { return static_cast<int>(f.horizontalFit); },
+                  [](F& f, int m) { f.horizontalFit = static_cast<F::FitMode>(m < 0 || m > 2 ? 0 : m); })
+        .Property("verticalFit", [](const F& f) { return static_cast<int>(f.verticalFit); },
+                  [](F& f, int m) { f.verticalFit = static_cast<F::FitMode>(m < 0 || m > 2 ? 0 : m); });
+  }
+  {
+    using L = ui::LayoutElement;
+    r.Class<L>("LayoutElement")
+        .Base<Behaviour>()
+        .With(AsComponent<L>())
+        .Field("ignoreLayout", &L::ignoreLayout)
+        .Field("minWidth", &L::minWidth)
+        .Field("minHeight", &L::minHeight)
+        .Field("preferredWidth", &L::preferredWidth)
+        .Field("preferredHeight", &L::preferredHeight)
+        .Field("flexibleWidth", &L::flexibleWidth)
+        .Field("flexibleHeight", &L::flexibleHeight);
+  }
+  r.Class<ui::LayoutRebuilder>("LayoutRebuilder")
+      .Method("ForceRebuildLayoutImmediate", Static(&ui::LayoutRebuilder::ForceRebuildLayoutImmediate))
+      .Method("MarkLayoutForRebuild", Static(&ui::LayoutRebuilder::MarkLayoutForRebuild));
+  r.Class<ui::GraphicRaycaster>("GraphicRaycaster")
+      .Base<ui::BaseRaycaster>()
+      .With(AsComponent<ui::GraphicRaycaster>())
+      .Field("ignoreReversedGraphics", &ui::GraphicRaycaster::ignoreReversedGraphics);
   r.Class<ui::BaseMeshEffect>("BaseMeshEffect").Base<Behaviour>();
   r.Class<ui::Shadow>("Shadow")
       .Base<ui::BaseMeshEffect>()
@@ -146,11 +223,15 @@ void RegisterUiLua(Registry& r) {
       .Property("effectDistance", &ui::Shadow::effectDistance, &ui::Shadow::set_effectDistance)
       .Field("useGraphicAlpha", &ui::Shadow::useGraphicAlpha);
   r.Class<ui::Outline>("Outline").Base<ui::Shadow>().With(AsComponent<ui::Outline>());
+  // Inside the control tables, so after them.
+  RegisterControlEventsLua(r);
 }
 
 void RegisterEventSystemLua(Registry& r) {
   using E = ui::PointerEventData;
+  RegisterEventDataLua(r);
   r.Class<E>("PointerEventData")
+      .Base<ui::BaseEventData>()
       .Field("pointerId", &E::pointerId)
       .Field("position", &E::position)
       .Field("delta", &E::delta)
@@ -164,15 +245,12 @@ void RegisterEventSystemLua(Registry& r) {
       .Property("pointerEnter", [](const E& e) { return e.pointerEnter.get(); })
       .Property("pressEventCamera", [](const E& e) { return e.pressEventCamera.get(); });
   r.Class<ui::BaseRaycaster>("BaseRaycaster").Base<Behaviour>();
-  r.Class<ui::GraphicRaycaster>("GraphicRaycaster")
-      .Base<ui::BaseRaycaster>()
-      .With(AsComponent<ui::GraphicRaycaster>())
-      .Field("ignoreReversedGraphics", &ui::GraphicRaycaster::ignoreReversedGraphics);
   r.Class<ui::EventSystem>("EventSystem")
       .Base<Behaviour>()
       .With(AsComponent<ui::EventSystem>())
       .Field("pixelDragThreshold", &ui::EventSystem::pixelDragThreshold)
       .StaticProperty("current", &ui::EventSystem::current);
+  RegisterEventTriggerLua(r);
 }
 
 }  // namespace engine::ui_lua

@@ -177,6 +177,30 @@ TEST(Layout, GroupsPlaceActiveChildrenWithSpacingAndPadding) {
   EXPECT_EQ(b->localPosition(), Vector3(-156, 45, 0));
 }
 
+TEST(LayoutGroup, GridFillsRowsOfCellsAndSkipsIgnoredChildren) {
+  UiFixture f;
+  SceneObject* grid = NewUiObject("grid", f.root(), {200, 200});
+  auto* g = grid->AddComponent<GridLayoutGroup>();
+  g->cellSize = {60, 40};
+  g->set_spacing(10);
+  g->padding.left = g->padding.top = 5;
+  std::vector<Transform*> items;
+  for (int i = 0; i < 4; ++i) items.push_back(NewUiObject("c", grid->transform(), {10, 10}, {7, 7})->transform());
+  items[1]->sceneObject()->AddComponent<LayoutElement>()->ignoreLayout = true;
+  EXPECT_EQ(g->ColumnCount(), 2);  // (200 - 5 + 10) / 70
+  f.rt.Step();
+  // Cell centres from the top left (-100, 100) past the padding; the ignored child stays put.
+  EXPECT_EQ(items[0]->localPosition(), Vector3(-65, 75, 0));
+  EXPECT_EQ(items[1]->localPosition(), Vector3(7, 7, 0));
+  EXPECT_EQ(items[2]->localPosition(), Vector3(5, 75, 0));
+  EXPECT_EQ(items[3]->localPosition(), Vector3(-65, 25, 0));
+  EXPECT_EQ(static_cast<RectTransform*>(items[3])->sizeDelta, Vector2(60, 40));
+  g->constraintCount = 3;
+  LayoutRebuilder::MarkLayoutForRebuild(static_cast<RectTransform*>(items[0]));
+  f.rt.Step();
+  EXPECT_EQ(items[3]->localPosition(), Vector3(75, 75, 0));
+}
+
 TEST(CanvasScaler, MatchesWidthOrHeightInLogSpace) {
   CanvasScaler s;
   struct Case {
