@@ -135,6 +135,8 @@ void SteadyFrame(benchmark::State& state) {
   for (auto _ : state) rig.rt.Step();
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["live"] = double(rig.mgr->FishList.size());
+  // Frames with fish gone are no steady frames: the road must outlast the run.
+  if (int(rig.mgr->FishList.size()) != n) state.SkipWithError("fish reached their road's end while measured");
   state.counters["allocs/frame"] = double(allocs);
   const std::string key = std::string(V::is3D ? "3D" : "2D") + "/" + std::to_string(n);
   g_allocsPerFrame[key] = allocs;
@@ -249,8 +251,11 @@ void TriggerChecks(benchmark::State& state) {
 }
 
 BENCHMARK(AnchorFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SteadyFrame<Fish3D>)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SteadyFrame<Fish2D>)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+// The road lasts about 8,800 frames: a fast small field gets a fixed count within it.
+BENCHMARK(SteadyFrame<Fish3D>)->Arg(100)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyFrame<Fish3D>)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyFrame<Fish2D>)->Arg(100)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyFrame<Fish2D>)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoomEntry<Fish3D>)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(RoomEntry<Fish2D>)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(WaveChange<Fish3D>)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -265,9 +270,8 @@ class Summary : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       const std::string name = r.benchmark_name();
-      if (name.rfind("SteadyFrame", 0) == 0 || name.rfind("AnchorFrame", 0) == 0) {
-        auto slash = name.rfind('/');
-        int n = std::atoi(name.c_str() + slash + 1);
+      if ((name.rfind("SteadyFrame", 0) == 0 || name.rfind("AnchorFrame", 0) == 0) && !r.error_occurred) {
+        int n = std::atoi(r.run_name.args.c_str());
         std::string variant = name.rfind("AnchorFrame", 0) == 0 ? "anchor" : (name.find("Fish3D") != std::string::npos ? "3D" : "2D");
         ns_[variant][n] = r.GetAdjustedRealTime() * 1000.0 / double(n);  // µs per frame → ns per fish
       }
@@ -281,8 +285,7 @@ class Summary : public benchmark::ConsoleReporter {
       for (const auto& [n, ns] : m) std::printf("  N=%d: %.1f", n, ns);
       if (m.count(1000) && m.count(5000))
         std::printf("  growth 5000/1000: %.2f (target <= 1.5)", m.at(5000) / m.at(1000));
-      if (variant != "anchor" && m.count(1000))
-        std::printf("  largest N within 2 ms: ~%d", int(2e6 / m.at(1000)));
+      if (variant != "anchor" && !m.empty()) std::printf("  largest N within 2 ms: ~%d", Within2ms(m));
       if (variant != "anchor" && ns_.count("anchor") && ns_.at("anchor").count(1000) && m.count(1000))
         std::printf("  vs anchor at 1000: %.1fx", m.at(1000) / ns_.at("anchor").at(1000));
       std::printf("\n");
@@ -292,6 +295,20 @@ class Summary : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::map<int, double>> ns_;
+
+  // Frame time N × ns(N), taken as linear between the measured counts (and beyond the last one
+  // at its cost per fish): the count where it reaches 2 ms.
+  static int Within2ms(const std::map<int, double>& m) {
+    constexpr double kBudget = 2e6;
+    double n0 = 0, t0 = 0;
+    for (const auto& [n, ns] : m) {
+      const double t = n * ns;
+      if (t > kBudget) return int(n0 + (kBudget - t0) * (n - n0) / (t - t0));
+      n0 = n;
+      t0 = t;
+    }
+    return int(kBudget / m.rbegin()->second);
+  }
 };
 
 }  // namespace

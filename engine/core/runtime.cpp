@@ -1,6 +1,7 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <thread>
 
@@ -154,7 +155,9 @@ void Runtime::Step(double dt) {
   scenes_->ApplyPendingLoads(time_.frame_count_);
   RunHooks(FramePhase::FrameEnd);
   CompactBehaviours();
-  for (Scene* s : scenes_->GetLoadedScenes()) s->Compact();
+  // Both open scenes, named here rather than listed: the frame makes no allocation of its own.
+  for (Scene* s : {scenes_->GetActiveScene(), scenes_->GetSurviveScene()})
+    if (s) s->Compact();
   while (!graveyard_.empty()) {
     auto dead = std::move(graveyard_);
     graveyard_.clear();

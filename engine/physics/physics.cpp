@@ -10,6 +10,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/split_broadphase.h"
 
 namespace engine::physics {
 namespace {
@@ -82,7 +83,16 @@ struct Collider::Body {
   bool wrote = false;
   Vector3 wrotePos;
   Quaternion wroteRot;
+  size_t slot = 0;  // its place in the world's list
 };
+
+// Solid colliders that no body moves never pair with one another, so the broadphase keeps them
+// apart and never searches among them. A collider whose kind changes re-enters the world.
+bool Passive(const btBroadphaseProxy& p) {
+  auto* o = static_cast<const btCollisionObject*>(p.m_clientObject);
+  auto* c = static_cast<const Collider*>(o->getUserPointer());
+  return !c || (!c->isTrigger && !Moves(o));
+}
 
 // Only pairs with a trigger, or of a solid collider with one that moves on a body, are made:
 // many solid boxes in one place (pooled fish parked together) cost nothing.
@@ -109,7 +119,7 @@ struct PhysicsWorld::Impl {
   }
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  SplitBroadphase broadphase{&Passive};
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   struct Key {
@@ -179,16 +189,13 @@ PhysicsWorld& PhysicsWorld::Get() {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { masks_.fill(0xffffffffu); }
 
 PhysicsWorld::~PhysicsWorld() {
-  for (auto& c : std::vector<Ref<Collider>>(colliders_))
-    if (c) Remove(*c);
+  while (!colliders_.empty()) Remove(*colliders_.back());
 }
 
 void PhysicsWorld::Awake() { Instance = this; }
 
 void PhysicsWorld::OnDestroy() {
-  for (auto& c : std::vector<Ref<Collider>>(colliders_))
-    if (c) Remove(*c);
-  colliders_.clear();
+  while (!colliders_.empty()) Remove(*colliders_.back());
   pairs_.clear();
   impl_->index.clear();
 }
@@ -223,7 +230,8 @@ void PhysicsWorld::Add(Collider& c) {
       r->body_->setUserPointer(&c);
     }
   }
-  colliders_.emplace_back(&c);
+  c.body_->slot = colliders_.size();
+  colliders_.push_back(&c);
   Sync(c);
 }
 
@@ -233,9 +241,11 @@ void PhysicsWorld::Remove(Collider& c) {
   b.live = nullptr;
   b.world = nullptr;
   b.layer = -1;
-  colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
-                                  [&](const Ref<Collider>& r) { return !r || r.get() == &c; }),
-                   colliders_.end());
+  if (b.slot < colliders_.size() && colliders_[b.slot] == &c) {
+    colliders_[b.slot] = colliders_.back();
+    colliders_[b.slot]->body_->slot = b.slot;
+    colliders_.pop_back();
+  }
 }
 
 // Places the collider's body where its object is; rebuilds the shape when it or the scale
@@ -364,10 +374,9 @@ void PhysicsWorld::Detach(Rigidbody& r) {
 }
 
 void PhysicsWorld::Simulate() {
-  for (auto& r : std::vector<Ref<Collider>>(colliders_))
-    if (r) Sync(*r);
-  colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), [](const Ref<Collider>& r) { return !r; }),
-                   colliders_.end());
+  // Syncing runs no behaviour code, so the list cannot change under it.
+  for (Collider* c : colliders_)
+    if (!c->IsDestroyed()) Sync(*c);
   btDispatcher* d = impl_->world.getDispatcher();
   if (impl_->world.getNonStaticRigidBodies().size() == 0) {
     impl_->world.performDiscreteCollisionDetection();
@@ -386,9 +395,9 @@ void PhysicsWorld::Simulate() {
           break;
         }
     }
-    for (auto& r : colliders_) {
+    for (Collider* r : colliders_) {
       Collider& c = *r;
-      if (!c.rigidbody_ || c.rigidbody_->isKinematic || c.body_->live != c.rigidbody_->body_.get()) continue;
+      if (c.IsDestroyed() || !c.rigidbody_ || c.rigidbody_->isKinematic || c.body_->live != c.rigidbody_->body_.get()) continue;
       const bool free = std::find(pushed.begin(), pushed.end(), c.body_->live) == pushed.end();
       WriteBack(c, free, dt);
     }
@@ -489,8 +498,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 directio
   const float len = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0)) return std::nullopt;
   const float dist = std::min(maxDistance, 1e7f);
-  for (auto& r : std::vector<Ref<Collider>>(colliders_))
-    if (r) Sync(*r);
+  for (Collider* c : colliders_)
+    if (!c->IsDestroyed()) Sync(*c);
   impl_->world.updateAabbs();
   const btVector3 from = Bt(origin);
   const btVector3 to = from + Bt(direction) * (dist / len);

@@ -147,7 +147,8 @@ class PhysicsWorld : public Behaviour {
   void WriteBack(Collider& c, bool freeFlight, float dt);
 
   std::unique_ptr<Impl> impl_;
-  std::vector<Ref<Collider>> colliders_;
+  // Every collider of the world; one leaves it (in any order) when switched off or destroyed.
+  std::vector<Collider*> colliders_;
   struct Pair {
     Ref<Collider> a, b;
     uint64_t ida = 0, idb = 0;

@@ -1,8 +1,10 @@
 // Collision-only physics: trigger enter/stay/exit in the fixed step, the layer matrix, ray
-// casts, and listeners that switch colliders off or destroy objects while being told.
+// casts, listeners that switch colliders off or destroy objects while being told, changes made
+// after a collider joined, and a crowd of solid colliders in one place.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,6 +139,97 @@ TEST_F(Physics, Raycasts) {
     EXPECT_EQ(hit->collider->sceneObject()->name(), c.expect) << i;
     EXPECT_NEAR(hit->distance, c.distance, 1e-3) << i;
   }
+}
+
+// What changes after a collider joined is seen at the next step: a parent moved or scaled, the
+// shape resized, the collider switched off, moved and on again, a solid collider turned trigger.
+TEST_F(Physics, ChangesAfterJoiningAreSeen) {
+  struct Case {
+    const char* name;
+    std::function<void(Collider& box, Transform& parent)> change;
+  };
+  const std::vector<Case> cases = {
+      {"parent moved", [](Collider&, Transform& p) { p.set_position({0.8f, 0, 0}); }},
+      {"parent scaled", [](Collider&, Transform& p) { p.set_localScale({3, 3, 3}); }},
+      {"shape resized",
+       [](Collider& c, Transform&) {
+         c.size = {3, 1, 1};
+         c.ShapeChanged();
+       }},
+      {"off, moved, on",
+       [this](Collider& c, Transform& p) {
+         c.set_enabled(false);
+         Simulate();
+         p.set_position({0.8f, 0, 0});
+         c.set_enabled(true);
+       }},
+      {"turned trigger",
+       [](Collider& c, Transform& p) {
+         p.set_position({0.8f, 0, 0});
+         c.isTrigger = true;
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    log.clear();
+    // A sphere of radius 0.5 at the origin; the box (edges 1) on a child 1.5 away, its near
+    // face at 1.0. The sphere is solid where the box turns trigger, so the pair needs the change.
+    const bool boxTurns = std::string(k.name) == "turned trigger";
+    Collider* ball = Make("ball", {0, 0, 0}, ShapeKind::Sphere, !boxTurns);
+    auto* parent = SceneObject::Create("parent");
+    parent->transform()->set_position({1.5f, 0, 0});
+    Collider* box = Make("box", {1.5f, 0, 0}, ShapeKind::Box, false);
+    box->transform()->SetParent(parent->transform(), true);
+    Simulate();
+    ASSERT_TRUE(log.empty());
+    k.change(*box, *parent->transform());
+    Simulate();
+    EXPECT_NE(std::find(log.begin(), log.end(), "ball enter box"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "box enter ball"), log.end());
+    Object::DestroyImmediate(ball->sceneObject());
+    Object::DestroyImmediate(parent);
+    Simulate();
+    EXPECT_EQ(PhysicsWorld::Get().touchingPairs(), 0);
+  }
+}
+
+// A shoal of solid boxes in one place: a trigger entering it touches every one, boxes switched
+// off or destroyed in any order end their own pairs only, and a ray into it hits the nearest.
+TEST_F(Physics, CrowdOfSolidColliders) {
+  constexpr int kCrowd = 300;
+  std::vector<Collider*> crowd;
+  for (int i = 0; i < kCrowd; ++i)
+    crowd.push_back(Make("f" + std::to_string(i), {10, 0, 0.001f * float(i)}, ShapeKind::Box, false, false));
+  Collider* bullet = Make("bullet", {0, 0, 0}, ShapeKind::Sphere, true);
+  Simulate();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(PhysicsWorld::Get().colliderCount(), kCrowd + 1);
+  bullet->transform()->set_position({10, 0, 0});
+  Simulate();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("bullet enter f", 0) == 0; }),
+            kCrowd);
+  // Every third switched off, every third destroyed, from the middle out.
+  log.clear();
+  int gone = 0;
+  for (int j = 0; j < kCrowd; ++j) {
+    const int i = (kCrowd / 2 + (j % 2 ? j / 2 + 1 : -(j / 2))) % kCrowd;
+    if (i % 3 == 1) crowd[size_t(i)]->set_enabled(false), ++gone;
+    else if (i % 3 == 2) Object::DestroyImmediate(crowd[size_t(i)]->sceneObject()), ++gone;
+  }
+  Simulate();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("bullet stay f", 0) == 0; }),
+            kCrowd - gone);
+  EXPECT_EQ(PhysicsWorld::Get().touchingPairs(), kCrowd - gone);
+  EXPECT_EQ(PhysicsWorld::Get().colliderCount(), kCrowd - gone + 1);
+  auto hit = PhysicsWorld::Get().Raycast({10, 0, -5}, {0, 0, 1}, 100, ~0u, false);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider->sceneObject()->name(), "f0");
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-3);
+  bullet->transform()->set_position({0, 0, 0});
+  log.clear();
+  Simulate();
+  EXPECT_EQ(log.size(), size_t(kCrowd - gone));
+  EXPECT_EQ(PhysicsWorld::Get().touchingPairs(), 0);
 }
 
 }  // namespace
