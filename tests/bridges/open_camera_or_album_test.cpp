@@ -1,4 +1,4 @@
-// The picked picture: the size cap at its edge, a growing file, names leaving the folder.
+// The picked picture: the size cap at its edge, a file growing while read, names leaving the folder.
 #include "bridges/open_camera_or_album.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +76,33 @@ TEST_F(PickedPicture, MissingFilesNamesOutsideAndKilledEventsCallNothing) {
   EXPECT_TRUE(got.empty());
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(rt.log().Count(engine::LogLevel::Error), 2u + 3u);  // both closings, length and path
+}
+
+// Files whose size on record (0) is not what a read finds, as with a picture still being
+// written: the read stops at the cap, so one that grew past it is refused and a shorter one is
+// handed on whole, never more than the cap held in memory.
+TEST_F(PickedPicture, AFileLongerThanItsRecordedSizeIsReadOnlyUpToTheCap) {
+  const std::pair<const char*, bool> cases[] = {{"/proc/self/status", true}, {"/proc/self/pagemap", false}};
+  for (const auto& c : cases)
+    if (!std::ifstream(c.first)) GTEST_SKIP() << c.first << " cannot be read here";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    got.clear();
+    rt.log().Clear();
+    const fs::path link = dir.path() / "persist" / "growing.jpg";
+    fs::remove(link);
+    fs::create_symlink(c.first, link);
+    picker->SendMessage("Message", std::string("growing.jpg"));
+    EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "图片长度：0"));
+    if (c.second) {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_GT(got[0], 0u);
+      EXPECT_LT(got[0], 10485760u);
+    } else {
+      EXPECT_TRUE(got.empty());
+      EXPECT_TRUE(rt.log().Contains(engine::LogLevel::Error, "图片长度：10485760+ (the file grew past the cap"));
+    }
+  }
 }
 
 }  // namespace
