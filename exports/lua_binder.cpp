@@ -51,6 +51,9 @@
 #include "engine/anim/lua/animator_lua.h"
 #include "engine/web/web_lua.h"
 #include "engine/tween/tween_lua.h"
+#include "engine/stubs/crash_report.h"
+#include "engine/stubs/skeleton.h"
+#include "engine/stubs/web_view.h"
 
 namespace exports {
 
@@ -80,6 +83,7 @@ void ForEachCoreDelegate(F&& f) {
   f(std::type_identity<void(std::shared_ptr<engine::AsyncOperation>)>{}, "Action_Engine_AsyncOperation");
   f(std::type_identity<void(framework::NotiData)>{}, "Action_Skelvarn_NotiData");
   f(std::type_identity<void(engine::res::Font*)>{}, "Action_Engine_Font");
+  f(std::type_identity<void(std::shared_ptr<engine::stubs::WebViewNativeResult>)>{}, "Action_WebViewNativeResult");
 }
 }  // namespace
 
@@ -119,6 +123,8 @@ void LuaBinder::Register(Registry& r) {
     presentation::RegisterChangeMaterialsLua(m);  // ChangeMaterials
     presentation::RegisterBallMoveLua(m);         // BallMove
     presentation::RegisterZRouletteLua(m);        // ZRoulette
+    engine::stubs::RegisterCrashReportLua(m);     // CrashReportAgent, CrashLogSeverity (stand-ins)
+    engine::stubs::RegisterWebViewLua(m);         // WebViewPanel (stand-in)
   });
   // Engine module.
   r.SetGroup(engine::meta::Group::engine);
@@ -192,7 +198,10 @@ void LuaBinder::Register(Registry& r) {
   r.Module("Tween", [](Registry& m) { engine::tween::RegisterTweenLua(m); });
   r.Module("Tamsyr", [](Registry& m) { presentation::RegisterTamsyrLua(m); });
   r.Module("WebSocket", [](Registry& m) { net::web::RegisterWebSocketLua(m); });
+  r.Module("Skeleton2D", [](Registry& m) { engine::skeleton::RegisterSkeletonLua(m); });
+  r.Module("CrashReport", [](Registry& m) { engine::stubs::RegisterCrashReportModuleLua(m); });
   r.Module("SocketHelper", [](Registry& m) { net::RegisterSocketHelperModuleLua(m); });
+  r.Module("WebViewPlugin", [](Registry& m) { engine::stubs::RegisterWebViewModuleLua(m); });
   r.Module("OpenCameraOrAlbum", [](Registry& m) { bridges::RegisterOpenCameraOrAlbumModuleLua(m); });
 }
 
@@ -224,6 +233,9 @@ void DelegateFactory::Init() {
   net::web::RegisterWebSocketDelegateTypes("WebSocket");
   engine::ui_lua::RegisterUiDelegateTypes(kEngineModule);
   engine::RegisterVideoDelegateTypes(std::string(kEngineModule) + ".Video");
+  engine::skeleton::RegisterSkeletonDelegateTypes("Skeleton2D");
+  Table::Register<void(std::string, std::string, engine::stubs::CrashLogSeverity)>("CrashReport.LogCallback");
+  engine::stubs::RegisterWebViewDelegateTypes("WebViewPlugin");
 }
 
 void RegisterAll(engine::lua::LuaVm& vm) {

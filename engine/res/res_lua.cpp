@@ -31,7 +31,6 @@ void RegisterResLua(engine::lua::Registry& r) {
   r.Class<JsonAsset>("JsonAsset").Base<Asset>();
   r.Class<Material>("Material").Base<JsonAsset>().Field("shader", &Material::shader, true);
   r.Class<AnimatorController>("AnimatorController").Base<JsonAsset>();
-  r.Class<SkeletonDataAsset>("SkeletonDataAsset").Base<JsonAsset>();
   r.Class<DataAsset>("DataAsset").Base<JsonAsset>();
   r.Class<ObjectTemplate>("ObjectTemplate").Base<Asset>();
   r.Class<DependencyManifest>("DependencyManifest")

@@ -13,7 +13,11 @@
 #include "engine/core/test_runtime.h"
 #include "engine/lua/delegate.h"
 #include "engine/lua/vm.h"
+#include "engine/core/scene_object.h"
 #include "engine/res/assets.h"
+#include "engine/stubs/crash_report.h"
+#include "engine/stubs/skeleton.h"
+#include "engine/stubs/web_view.h"
 #include "exports/lua_binder.h"
 #include "tests/exports/lua_eval.h"
 #include "framework/core/notification.h"
@@ -196,6 +200,88 @@ TEST_F(ModulesTest, TweenDefaultsAreReadAndSet) {
   EXPECT_EQ(Eval("t:IsActive()"), "true");  // not killed on completion
   vm.DoString("Tween.Tweens.KillAll()");
   EXPECT_EQ(Eval("t:IsActive() or Tween.Tweens.TotalPlayingTweens() ~= 0"), "false");
+}
+
+TEST_F(ModulesTest, SkeletonStandInPlaysTracksFromItsDataAsset) {
+  engine::res::SkeletonDataAsset asset;
+  asset.set_name("fish_boss");
+  asset.data = nlohmann::json::parse(R"({"animations": {"idle": {"duration": 0.25}, "hit": 0.1}})");
+  auto* o = engine::SceneObject::Create("Boss");
+  auto* anim = o->AddComponent<engine::skeleton::SkeletonAnimation>();
+  vm.SetGlobal("asset", Value(&asset));
+  vm.SetGlobal("sa", Value(anim));
+  vm.DoString(R"(
+    log, frames = {}, 0
+    sa.skeletonDataAsset = asset; sa.loop = true; sa.AnimationName = 'idle'
+    sa.UpdateComplete = Skeleton2D.Engine.UpdateBonesDelegate(function(c) frames = frames + 1 end)
+    sa:Initialize(false)
+    local D = Skeleton2D.AnimationState.TrackEntryDelegate
+    state = sa.AnimationState
+    local function note(what) return D(function(e) log[#log + 1] = what .. ' ' .. e.Animation.Name end) end
+    state.Start, state.Complete, state.End = note('start'), note('complete'), note('end')
+  )");
+  EXPECT_EQ(Eval("state.Data.SkeletonData.Name .. ' ' .. #state.Data.SkeletonData.Animations"), "fish_boss 2");
+  rt.Step(20);  // 0.33 s: the looping idle has completed once
+  vm.DoString("hit = state:AddAnimation(0, 'hit', false, 0)");
+  ASSERT_TRUE(rt.StepUntil([&] { return Eval("hit.IsComplete") == "true"; }, 120));
+  EXPECT_EQ(Eval("table.concat(log, ',')"), "start idle,complete idle,end idle,start hit,complete hit");
+  EXPECT_EQ(Eval("frames > 20 and state:GetCurrent(0) == hit"), "true");
+  EXPECT_THAT(Error("state:SetAnimation(0, 'swim', true)"), HasSubstr("Animation not found: swim"));
+  vm.DoString("state:ClearTracks()");
+  EXPECT_EQ(Eval("log[#log] .. ' ' .. tostring(state:GetCurrent(0))"), "end hit nil");
+}
+
+TEST_F(ModulesTest, CrashReportStandInRecordsAndMasks) {
+  using engine::stubs::CrashReportAgent;
+  CrashReportAgent::Reset();
+  vm.DoString(R"(
+    got = {}
+    CrashReportAgent.RegisterLogCallback(CrashReport.LogCallback(function(m, st, sev) got[#got + 1] = m .. '/' .. sev end))
+    CrashReportAgent.Init('app-7', false)
+    CrashReportAgent.PutUserData('token', 'abc123')
+    CrashReportAgent.Log(CrashLogSeverity.Warning, 'net', 'retry password=hunter2')
+  )");
+  EXPECT_EQ(Eval("CrashReportAgent.initialized and got[1]"), "retry password=***/2");
+  EXPECT_EQ(CrashReportAgent::userData().at("token"), "abc123");  // kept, but never written out
+  const std::vector<CrashReportAgent::Call> want = {{"RegisterLogCallback", {}},
+                                                    {"Init", {"app-7", "false"}},
+                                                    {"PutUserData", {"token", "***"}},
+                                                    {"Log", {"2", "net", "retry password=***"}}};
+  EXPECT_EQ(CrashReportAgent::calls(), want);
+  for (auto& rec : rt.log().records()) EXPECT_EQ(rec.message.find("hunter2"), std::string::npos) << rec.message;
+  EXPECT_FALSE(rt.log().records().empty());
+  CrashReportAgent::Reset();
+}
+
+TEST_F(ModulesTest, WebViewStandInReportsPagesAndRefusesOtherSchemes) {
+  auto* o = engine::SceneObject::Create("Web");
+  auto* panel = o->AddComponent<engine::stubs::WebViewPanel>();
+  vm.SetGlobal("w", Value(panel));
+  vm.DoString(R"(
+    log = {}
+    local P = WebViewPlugin
+    local function text(what) return function(p, s) log[#log + 1] = what .. ' ' .. s end end
+    w.OnPageStarted = P.OnPageStarted(text('started'))
+    w.OnPageFinished = P.OnPageFinished(text('finished'))
+    w.OnPageError = P.OnPageError(function(p, code, m) log[#log + 1] = 'error ' .. code .. ' ' .. m end)
+    w.OnShouldClose = P.OnShouldClose(function(p) return allow end)
+    w.ChangeTop = P.ChangeTop(function(p, top) log[#log + 1] = 'top ' .. top end)
+    w:LoadURL('https://example.test/a')
+    w:LoadURL('file:///etc/passwd')
+    w:SetMargins(0, 40, 0, 0)
+    w:EvaluateJS('1+1', Core.Action_WebViewNativeResult(function(r) log[#log + 1] = 'js ' .. tostring(r.succeed) end))
+  )");
+  ASSERT_TRUE(rt.StepUntil([&] { return Eval("#log") == "5"; }, 20));
+  EXPECT_EQ(Eval("table.concat(log, '|')"),
+            "started https://example.test/a|finished https://example.test/a|"
+            "error -10 unsupported address: file:///etc/passwd|top 40|js false");
+  EXPECT_EQ(Eval("w.Url .. ' ' .. tostring(w:CanGoBack())"), "https://example.test/a false");
+  vm.DoString("allow = false");
+  EXPECT_EQ(Eval("w:Close()"), "false");
+  vm.DoString("allow = true");
+  EXPECT_EQ(Eval("w:Close() and w.Url == ''"), "true");
+  EXPECT_EQ(panel->calls().front(), "LoadURL https://example.test/a");
+  EXPECT_EQ(panel->calls().back(), "Close");
 }
 
 }  // namespace
