@@ -48,17 +48,53 @@ Mesh* MeshFilter::mesh() {
 
 namespace {
 template <class R>
-std::unique_ptr<Component> CloneRenderer(const R& from) {
+std::unique_ptr<R> CloneRenderer(const R& from) {
   auto c = std::make_unique<R>();
   c->enabled = from.enabled;
   c->sortingOrder = from.sortingOrder;
   c->sortingLayerID = from.sortingLayerID;
+  c->receiveShadows = from.receiveShadows;
+  c->castShadows = from.castShadows;
   c->sharedMaterial = from.sharedMaterial;
   return c;
 }
 }  // namespace
 
 std::unique_ptr<Component> MeshRenderer::Clone() const { return CloneRenderer(*this); }
-std::unique_ptr<Component> SkinnedMeshRenderer::Clone() const { return CloneRenderer(*this); }
+std::unique_ptr<Component> SkinnedMeshRenderer::Clone() const {
+  auto c = CloneRenderer(*this);
+  c->sharedMesh = sharedMesh;
+  return c;
+}
+
+void SkinnedMeshRenderer::BakeMesh(Mesh& into) const {
+  into.Clear();
+  if (const Mesh* m = sharedMesh.get()) {
+    into.vertices.assign(m->vertices.begin(), m->vertices.end());
+    into.triangles.assign(m->triangles.begin(), m->triangles.end());
+    into.uv.assign(m->uv.begin(), m->uv.end());
+  }
+}
+
+std::unique_ptr<Component> LODGroup::Clone() const {
+  auto c = std::make_unique<LODGroup>();
+  c->lodCount = lodCount;
+  c->forced_ = forced_;
+  return c;
+}
+
+// A copy draws the same shared mesh; an own copy of the mesh is copied again.
+std::unique_ptr<Component> MeshFilter::Clone() const {
+  auto c = std::make_unique<MeshFilter>();
+  c->sharedMesh = sharedMesh;
+  if (own_) {
+    c->own_ = std::make_unique<Mesh>();
+    c->own_->vertices = own_->vertices;
+    c->own_->triangles = own_->triangles;
+    c->own_->uv = own_->uv;
+    c->own_->set_name(own_->name());
+  }
+  return c;
+}
 
 }  // namespace engine

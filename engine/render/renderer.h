@@ -17,6 +17,8 @@ class Renderer : public Component {
   bool enabled = true;
   int sortingOrder = 0;
   int sortingLayerID = 0;
+  bool receiveShadows = true;
+  bool castShadows = true;
   Ref<res::Material> sharedMaterial;
   res::Material* material();
 
@@ -28,9 +30,27 @@ class MeshRenderer : public Renderer {
  public:
   std::unique_ptr<Component> Clone() const override;
 };
+class Mesh;
+// Headless skinning has no bones: the current pose is the renderer's mesh itself.
 class SkinnedMeshRenderer : public Renderer {
  public:
+  Ref<Mesh> sharedMesh;
+  // Writes the current pose into `into` (cleared first); reuses its storage, so a mesh baked
+  // every frame allocates only when the pose grows.
+  void BakeMesh(Mesh& into) const;
   std::unique_ptr<Component> Clone() const override;
+};
+
+// Chooses a level of detail by itself until one is forced; -1 releases the forced level.
+class LODGroup : public Component {
+ public:
+  int lodCount = 2;
+  void ForceLOD(int index) { forced_ = index < 0 ? -1 : index; }
+  int forcedLOD() const { return forced_; }
+  std::unique_ptr<Component> Clone() const override;
+
+ private:
+  int forced_ = -1;
 };
 
 // A small mesh: vertex positions, triangle indices and texture coordinates.
@@ -54,6 +74,7 @@ class MeshFilter : public Component {
  public:
   Ref<Mesh> sharedMesh;
   Mesh* mesh();
+  std::unique_ptr<Component> Clone() const override;
 
  private:
   std::unique_ptr<Mesh> own_;

@@ -283,8 +283,20 @@ void FishManagerT<V>::Awake() {
   FishList.Clear();
   FishDieList.clear();
   FishLinelist.clear();
+  FishMeshList.clear();
   PoolCtrl* ctrl = PoolCtrl::Instance.get();
   if (!ctrl) return;
+  if constexpr (V::is3D) {
+    // Children without a master (the holders, say) are passed over.
+    if (!bakeCache_) bakeCache_ = SkinBakeCache::Create();
+    for (Transform* child : std::vector<Transform*>(transform()->children())) {
+      auto* master = child->sceneObject()->template GetComponent<ByMeshSharing>();
+      if (!master) continue;
+      master->UseCache(bakeCache_);
+      master->InitMeshSharing();
+      FishMeshList.push_back(master);
+    }
+  }
   std::vector<Ref<SceneObject>>* lists[7] = {&fishTemplate_a, &fishTemplate_b, &fishTemplate_c, &fishTemplate_d,
                                              &fishTemplate_e, &fishTemplate_f, &fishTemplate_g};
   for (int l = 0; l < 5; ++l) {
@@ -322,6 +334,15 @@ SceneObject* FishManagerT<V>::FishBake(std::vector<Ref<SceneObject>>& fishlist, 
   copy->transform()->SetParent(transform(), true);
   copy->set_name(fishobj->name());
   copy->SetActive(false);
+  if constexpr (V::is3D) {
+    auto* fish = copy->template GetComponent<FishAttr>();
+    if (fish && !fish->IsMeshBake)
+      for (auto& master : FishMeshList) {
+        ByMeshSharing* m = master.get();
+        if (m && m->skinnedMeshRenderer && m->skinnedMeshRenderer->sceneObject()->name() == copy->name())
+          m->InitInstance(fish);
+      }
+  }
   fishlist.push_back(copy);
   return copy;
 }

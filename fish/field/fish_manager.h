@@ -22,6 +22,7 @@
 #include "fish/field/fish_list.h"
 #include "fish/field/fish_registry.h"
 #include "fish/field/fish_variant.h"
+#include "fish/field/skin_bake.h"
 #include "fish/line_table_load.h"
 #include "fish/road_records.h"
 
@@ -103,6 +104,7 @@ class FishManagerT : public engine::Behaviour {
   std::vector<int32_t> playerGetNoFish;
   bool FishTurnMdoel = false;
   std::vector<FishDataItem> FishData;
+  std::vector<engine::Ref<ByMeshSharing>> FishMeshList;  // 3D: the mesh-sharing masters
 
   // Where the events for the scripts go ("FishBossCreate", "FishBossOut"); the default is the
   // script file call of "CsLinkLua/Hub", "FishGameEvent".
@@ -159,6 +161,7 @@ class FishManagerT : public engine::Behaviour {
   void SendEvent(engine::lua::ValueList args);
 
   std::array<std::vector<engine::Ref<engine::SceneObject>>, 5> baked_;  // FishObj_a ... FishObj_e
+  std::shared_ptr<SkinBakeCache> bakeCache_;  // 3D: the masters' baked meshes
   std::array<engine::Ref<engine::SceneObject>, 21> fishHolders_;
   std::vector<std::pair<int32_t, engine::Ref<Fish>>> walk_;  // snapshot reused by the walks
 };
