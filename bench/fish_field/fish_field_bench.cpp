@@ -3,18 +3,19 @@
 // anchor loop that moves the same transforms by a constant; allocations per steady frame; a room
 // entry of 50 lines × 5 fish all due; a wave change until the field is empty; the target
 // queries at 1,000 fish; trigger checks of 200 bullets against 1,000 hit boxes. A summary
-// prints ns per fish, the growth from 1,000 to 5,000 fish and the largest count within 2 ms.
+// prints ns per fish (best of the repetitions), the growth from 1,000 to 5,000 fish, the
+// allocations per steady frame and the largest count within 2 ms.
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
+
+#include "bench/common/best_of_reporter.h"
+#include "bench/pool/alloc_count.h"
 
 #include "engine/core/scene_object.h"
 #include "engine/core/test_runtime.h"
@@ -27,18 +28,6 @@
 #include "fish/field/fish_model.h"
 #include "fish/field/fish_movers.h"
 #include "framework/pool/pool_ctrl.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -120,8 +109,6 @@ struct FieldRig {
   }
 };
 
-std::map<std::string, double> g_nsPerFish;
-std::map<std::string, long> g_allocsPerFrame;
 
 template <class V>
 void SteadyFrame(benchmark::State& state) {
@@ -129,17 +116,15 @@ void SteadyFrame(benchmark::State& state) {
   const int n = int(state.range(0));
   rig.Fill(n);
   rig.rt.Step(3);  // lines end, pools settle
-  long before = g_allocs.load();
+  const uint64_t before = bench::AllocationCount();
   rig.rt.Step(10);
-  long allocs = (g_allocs.load() - before) / 10;
+  const double allocs = double(bench::AllocationCount() - before) / 10;
   for (auto _ : state) rig.rt.Step();
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["live"] = double(rig.mgr->FishList.size());
   // Frames with fish gone are no steady frames: the road must outlast the run.
   if (int(rig.mgr->FishList.size()) != n) state.SkipWithError("fish reached their road's end while measured");
-  state.counters["allocs/frame"] = double(allocs);
-  const std::string key = std::string(V::is3D ? "3D" : "2D") + "/" + std::to_string(n);
-  g_allocsPerFrame[key] = allocs;
+  state.counters["allocs/frame"] = allocs;
 }
 
 // Anchor: the same transforms moved by a constant per frame, no fish logic.
@@ -250,12 +235,13 @@ void TriggerChecks(benchmark::State& state) {
   state.counters["enters"] = hits;
 }
 
-BENCHMARK(AnchorFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-// The road lasts about 8,800 frames: a fast small field gets a fixed count within it.
-BENCHMARK(SteadyFrame<Fish3D>)->Arg(100)->Iterations(4000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SteadyFrame<Fish3D>)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SteadyFrame<Fish2D>)->Arg(100)->Iterations(4000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SteadyFrame<Fish2D>)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnchorFrame)->Arg(100)->Arg(1000)->Arg(5000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+// The road lasts about 8,800 frames: a fast small field gets a fixed count within it. The
+// machine is shared: the summary takes the best of three.
+BENCHMARK(SteadyFrame<Fish3D>)->Arg(100)->Iterations(4000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyFrame<Fish3D>)->Arg(1000)->Arg(5000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyFrame<Fish2D>)->Arg(100)->Iterations(4000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyFrame<Fish2D>)->Arg(1000)->Arg(5000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoomEntry<Fish3D>)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(RoomEntry<Fish2D>)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(WaveChange<Fish3D>)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -264,60 +250,54 @@ BENCHMARK(Queries<Fish3D>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Queries<Fish2D>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TriggerChecks)->Unit(benchmark::kMicrosecond);
 
-// Collects the steady frames' ns per fish for the summary.
-class Summary : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      const std::string name = r.benchmark_name();
-      if ((name.rfind("SteadyFrame", 0) == 0 || name.rfind("AnchorFrame", 0) == 0) && !r.error_occurred) {
-        int n = std::atoi(r.run_name.args.c_str());
-        std::string variant = name.rfind("AnchorFrame", 0) == 0 ? "anchor" : (name.find("Fish3D") != std::string::npos ? "3D" : "2D");
-        ns_[variant][n] = r.GetAdjustedRealTime() * 1000.0 / double(n);  // µs per frame → ns per fish
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// Frame time N × ns(N), taken as linear between the measured counts (and beyond the last one at
+// its cost per fish): the count where it reaches 2 ms.
+int Within2ms(const std::map<int, double>& m) {
+  constexpr double kBudget = 2e6;
+  double n0 = 0, t0 = 0;
+  for (const auto& [n, ns] : m) {
+    const double t = n * ns;
+    if (t > kBudget) return int(n0 + (kBudget - t0) * (n - n0) / (t - t0));
+    n0 = n;
+    t0 = t;
   }
-  void Print() const {
-    std::printf("\nsteady frame, ns per fish (anchor: the same transforms moved, no fish logic)\n");
-    for (const auto& [variant, m] : ns_) {
-      std::printf("  %-6s", variant.c_str());
-      for (const auto& [n, ns] : m) std::printf("  N=%d: %.1f", n, ns);
-      if (m.count(1000) && m.count(5000))
-        std::printf("  growth 5000/1000: %.2f (target <= 1.5)", m.at(5000) / m.at(1000));
-      if (variant != "anchor" && !m.empty()) std::printf("  largest N within 2 ms: ~%d", Within2ms(m));
-      if (variant != "anchor" && ns_.count("anchor") && ns_.at("anchor").count(1000) && m.count(1000))
-        std::printf("  vs anchor at 1000: %.1fx", m.at(1000) / ns_.at("anchor").at(1000));
-      std::printf("\n");
-    }
-    for (const auto& [k, a] : g_allocsPerFrame) std::printf("  allocations per steady frame %s: %ld (target 0)\n", k.c_str(), a);
-  }
+  return int(kBudget / m.rbegin()->second);
+}
 
- private:
-  std::map<std::string, std::map<int, double>> ns_;
-
-  // Frame time N × ns(N), taken as linear between the measured counts (and beyond the last one
-  // at its cost per fish): the count where it reaches 2 ms.
-  static int Within2ms(const std::map<int, double>& m) {
-    constexpr double kBudget = 2e6;
-    double n0 = 0, t0 = 0;
-    for (const auto& [n, ns] : m) {
-      const double t = n * ns;
-      if (t > kBudget) return int(n0 + (kBudget - t0) * (n - n0) / (t - t0));
-      n0 = n;
-      t0 = t;
-    }
-    return int(kBudget / m.rbegin()->second);
+// ns per fish of the steady frames and their anchor, from the best repetitions.
+void PrintSummary(const fhbench::BestOfReporter& r) {
+  std::map<std::string, std::map<int, double>> ns;  // variant → fish count → ns per fish
+  for (const auto& [name, seconds] : r.seconds) {
+    const bool anchor = name.rfind("AnchorFrame/", 0) == 0;
+    if (!anchor && name.rfind("SteadyFrame", 0) != 0) continue;
+    const int n = std::atoi(name.c_str() + name.rfind('/') + 1);
+    const std::string variant = anchor ? "anchor" : name.find("Fish3D") != std::string::npos ? "3D" : "2D";
+    ns[variant][n] = seconds * 1e9 / double(n);
   }
-};
+  std::printf("\nsteady frame, ns per fish, best of the repetitions (anchor: the same transforms moved, no fish logic)\n");
+  for (const auto& [variant, m] : ns) {
+    std::printf("  %-6s", variant.c_str());
+    for (const auto& [n, v] : m) std::printf("  N=%d: %.1f", n, v);
+    if (m.count(1000) && m.count(5000)) std::printf("  growth 5000/1000: %.2f (target <= 1.5)", m.at(5000) / m.at(1000));
+    if (variant != "anchor") {
+      std::printf("  largest N within 2 ms: ~%d", Within2ms(m));
+      if (ns.count("anchor") && ns.at("anchor").count(1000) && m.count(1000))
+        std::printf("  vs anchor at 1000: %.0fx", m.at(1000) / ns.at("anchor").at(1000));
+    }
+    std::printf("\n");
+  }
+  for (const auto& [name, allocs] : r.counter)
+    if (name.rfind("SteadyFrame", 0) == 0)
+      std::printf("  allocations per steady frame %s: %g (target 0)\n", name.c_str(), allocs);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Summary summary;
-  benchmark::RunSpecifiedBenchmarks(&summary);
-  summary.Print();
+  fhbench::BestOfReporter reporter("allocs/frame");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintSummary(reporter);
   benchmark::Shutdown();
   return 0;
 }

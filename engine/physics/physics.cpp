@@ -65,6 +65,27 @@ btScalar MeanFriction(const btCollisionObject* a, const btCollisionObject* b) {
 
 float MassOf(const Rigidbody& r) { return r.mass > 1e-7f ? r.mass : 1e-7f; }
 
+// A collider's place in the world, found in one walk up its parents: its centre through each
+// level's scale, rotation and position in turn (the transform's matrix, without building one per
+// level), the product of the rotations and the lossy scale.
+struct WorldPose {
+  Vector3 center;
+  Quaternion rotation;
+  Vector3 scale;
+};
+
+WorldPose PoseOf(const Transform& t, Vector3 center) {
+  WorldPose w{center, Quaternion::identity(), Vector3::one()};
+  for (const Transform* n = &t; n; n = n->parent()) {
+    const Quaternion r = n->localRotation();
+    w.center = n->localPosition() + r * Vector3::Scale(n->localScale(), w.center);
+    w.rotation = r * w.rotation;
+    w.scale = Vector3::Scale(n->localScale(), w.scale);
+  }
+  w.rotation = w.rotation.normalized();
+  return w;
+}
+
 bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 bool Same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
@@ -260,7 +281,8 @@ bool PhysicsWorld::Sync(Collider& c) {
   btCollisionObject& obj = rb ? static_cast<btCollisionObject&>(*rb) : b.object;
   const int flags = (c.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0) |
                     (!rb ? btCollisionObject::CF_STATIC_OBJECT : kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : 0);
-  const Vector3 s = t->lossyScale();
+  const WorldPose pose = PoseOf(*t, c.center);
+  const Vector3 s = pose.scale;
   const Vector3 as{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
   const int layer = LayerOf(c);
   const uint32_t mask = masks_[size_t(layer)];
@@ -317,11 +339,14 @@ bool PhysicsWorld::Sync(Collider& c) {
     }
     rb->setGravity(r->useGravity && !kinematic ? Bt(gravity_) : btVector3(0, 0, 0));
   }
-  const Quaternion q = t->rotation();
   // A moving body keeps its own exact pose unless something moved its transform.
-  if (rb && !kinematic && b.wrote && Same(t->position(), b.wrotePos) && Same(q, b.wroteRot)) return true;
-  btTransform x(btQuaternion(q.x, q.y, q.z, q.w), Bt(t->TransformPoint(c.center)));
+  if (rb && !kinematic && b.wrote && Same(t->position(), b.wrotePos) && Same(t->rotation(), b.wroteRot)) return true;
+  const Quaternion q = pose.rotation;
+  btTransform x(btQuaternion(q.x, q.y, q.z, q.w), Bt(pose.center));
   obj.setWorldTransform(x);
+  // Its box follows now, while the object is at hand; a pass over the whole world would fetch
+  // every object again.
+  impl_->world.updateSingleAabb(&obj);
   // A kinematic body's velocity comes from its last pose to this one; a first pose has none.
   if (rb && (!kinematic || relink)) rb->setInterpolationWorldTransform(x);
   return true;
@@ -379,7 +404,9 @@ void PhysicsWorld::Simulate() {
     if (!c->IsDestroyed()) Sync(*c);
   btDispatcher* d = impl_->world.getDispatcher();
   if (impl_->world.getNonStaticRigidBodies().size() == 0) {
-    impl_->world.performDiscreteCollisionDetection();
+    // The boxes are current (Sync placed them): pairs and contacts only.
+    impl_->world.computeOverlappingPairs();
+    d->dispatchAllCollisionPairs(impl_->broadphase.getOverlappingPairCache(), impl_->world.getDispatchInfo(), d);
   } else {
     Runtime* rt = Runtime::Current();
     const float dt = rt ? rt->time().fixedDeltaTime() : 0.02f;
@@ -500,7 +527,6 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 directio
   const float dist = std::min(maxDistance, 1e7f);
   for (Collider* c : colliders_)
     if (!c->IsDestroyed()) Sync(*c);
-  impl_->world.updateAabbs();
   const btVector3 from = Bt(origin);
   const btVector3 to = from + Bt(direction) * (dist / len);
   struct Callback : btCollisionWorld::ClosestRayResultCallback {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -190,6 +191,43 @@ TEST_F(Physics, ChangesAfterJoiningAreSeen) {
     Object::DestroyImmediate(parent);
     Simulate();
     EXPECT_EQ(PhysicsWorld::Get().touchingPairs(), 0);
+  }
+}
+
+// A collider sits where its transform's matrix puts its centre, through rotated, moved and
+// unevenly scaled parents: a ray straight down onto that point meets the sphere at its top.
+TEST_F(Physics, PlacedThroughItsParents) {
+  struct Case {
+    Vector3 rootAt, rootTurn, parentAt, parentScale, center;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}},
+      {{3, 1, -2}, {0, 90, 0}, {1, 0, 0}, {1, 1, 1}, {0.5f, 0, 0}},
+      {{-4, 0, 5}, {30, 45, 0}, {0, 2, 1}, {2, 1, 0.5f}, {1, 0, 1}},
+      {{10, -3, 0}, {0, 0, 170}, {2, 0, 0}, {0.5f, 3, 1}, {0, 1, 0}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    auto* root = SceneObject::Create("root");
+    root->transform()->set_position(k.rootAt);
+    root->transform()->set_eulerAngles(k.rootTurn);
+    auto* parent = SceneObject::Create("parent");
+    parent->transform()->SetParent(root->transform(), false);
+    parent->transform()->set_localPosition(k.parentAt);
+    parent->transform()->set_localScale(k.parentScale);
+    Collider* ball = Make("ball" + std::to_string(i), {0, 0, 0}, ShapeKind::Sphere, false, false);
+    ball->transform()->SetParent(parent->transform(), false);
+    ball->transform()->set_localPosition({0.25f, 0, 0});
+    ball->center = k.center;
+    ball->ShapeChanged();
+    const Vector3 at = ball->transform()->TransformPoint(k.center);
+    const Vector3 s = ball->transform()->lossyScale();
+    const float radius = 0.5f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    auto hit = PhysicsWorld::Get().Raycast(at + Vector3{0, 20, 0}, {0, -1, 0});
+    ASSERT_TRUE(hit.has_value()) << i;
+    EXPECT_EQ(hit->collider, ball) << i;
+    EXPECT_NEAR(hit->distance, 20 - radius, 1e-3) << i;
+    Object::DestroyImmediate(root);
   }
 }
 
