@@ -25,8 +25,9 @@ const char kRefreshKey[] = "Refresh_Token";
 engine::Ref<QPWX> g_sender;
 
 // Textures of screenshots shown in images: an image keeps its sprite, the sprite only refers to
-// its texture, so the texture stays here while some image still shows it. Never torn down at
-// exit: objects are not freed after the frame loop has gone.
+// its texture, so the texture stays here while some image still shows it. Deliberately never
+// torn down: a texture freed during static destruction could outlive the object blocks it was
+// allocated from.
 using ShownList = std::vector<std::pair<engine::Ref<engine::ui::Image>, std::unique_ptr<engine::res::Texture2D>>>;
 
 void KeepShown(engine::ui::Image& img, std::unique_ptr<engine::res::Texture2D> tex) {
