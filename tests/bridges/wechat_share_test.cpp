@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 
+#include "bridges/qpwx.h"
 #include "bridges/wei_xin_utl.h"
 #include "engine/android/android_side.h"
 #include "engine/core/scene_object.h"
@@ -321,6 +322,16 @@ TEST_F(WeChatShare, AnImageShotShowsInTheImageAndCallsNoScript) {
   rt.Step(2);
   EXPECT_TRUE(fs::exists(framework::Util::MapPath(File("merged.jpg"))));
   EXPECT_EQ(Eval("shots"), "0");
+}
+
+TEST_F(WeChatShare, OffAndroidAShareIsBuiltAndLoggedButNotSent) {
+  PlatformFacts::SetCurrent(*PlatformFacts::ForProfile("ios", (dir.path() / "root").string(),
+                                                       (dir.path() / "pkg" / "Raw").string()));
+  lua->lua()->DoString(R"(Cs.WeiXinUtl.SharePicture(1, "Component/Share/photo.jpg"))");
+  EXPECT_EQ(ReadJpeg(File("sharepic.jpg")).width, 20);
+  EXPECT_EQ(WeiXinUtl::wechatObj().QPJson, Request("friend", "Picture", "", "", "", File("sharepic.jpg")));
+  EXPECT_TRUE(rt.log().Contains("微信开始"));
+  EXPECT_EQ(AndroidSide::Get().CallCount("WeiXin"), 0u);
 }
 
 }  // namespace
