@@ -21,6 +21,7 @@
 #include "engine/res/res_lua.h"
 #include "fish/field/fish_lua.h"
 #include "fish/field/fish_model_lua.h"
+#include "fish/field/fish_effects.h"
 #include "fish/field/fish_opti_call.h"
 #include "bridges/bridges_lua.h"
 #include "bridges/sdk_pay.h"
@@ -262,6 +263,7 @@ void Install() {
     framework::DeclareSceneComponentTypes(types);  // Delay, ss
     presentation::RegisterPresentationSceneTypes(types);
     presentation::RegisterEffectSceneTypes(types);
+    fish::RegisterFishSceneTypes(types);             // effect components, mesh-sharing masters
   }
   engine::lua::SetExportHook(&RegisterAll);
 }
