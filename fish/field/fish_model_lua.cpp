@@ -1,7 +1,9 @@
 #include "fish/field/fish_model_lua.h"
 
 #include "engine/lua/bind.h"
+#include "engine/ui/text.h"
 #include "fish/field/fish_model.h"
+#include "fish/field/fish_tweens.h"
 #include "fish/number_text.h"
 
 namespace fish {
@@ -95,6 +97,15 @@ void RegisterModel(engine::lua::Registry& r, const char* name) {
       .Method("Init", &M::Init)
       .Method("StartLoadTestFishLine", &M::StartLoadTestFishLine)
       .Method("AppContentPath", engine::lua::Static(&M::AppContentPath))
+      .Method("TweenColor", [](M&, engine::ui::Text* text, engine::Color color, float time) {
+        TweenTextColor(text, color, time);
+      })
+      .Method("TweenPath", [](M&, engine::Transform* t, float x1, float x2, float y1, float y2, float time,
+                              const lua::LuaCallback& callBack) {
+        std::function<void()> done;
+        if (callBack) done = [callBack] { callBack.Call(); };
+        TweenPathMove(t, x1, x2, y1, y2, time, std::move(done));
+      })
       .Field("fishlineMgr", &M::fishlineMgr)
       .Property("roomTime", &M::roomTime, &M::set_roomTime)
       .Field("userId", &M::userId)

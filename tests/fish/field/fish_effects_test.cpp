@@ -1,6 +1,7 @@
 // The fish field's effect components at 45 frames per second: the spin rate in both axis modes,
 // the timed self-destruction, the speech bubble's show-pop-destroy timeline at z -5, and the
-// sorting order given once to the renderers below an object.
+// sorting order given once to the renderers below an object; the models' text colour and path
+// tweens.
 
 #include "fish/field/fish_effects.h"
 
@@ -10,7 +11,14 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/test_runtime.h"
+#include "engine/core/lua/core_lua.h"
 #include "engine/core/transform.h"
+#include "engine/lua/bind.h"
+#include "engine/lua/vm.h"
+#include "engine/ui/text.h"
+#include "fish/field/fish_model.h"
+#include "fish/field/fish_model_lua.h"
+#include "fish/field/fish_tweens.h"
 
 namespace fish {
 namespace {
@@ -131,6 +139,70 @@ TEST_F(FishEffects, RendererLayerGivesOneOrderToActiveRenderersOnce) {
   auto* later = child("later", root)->AddComponent<engine::MeshRenderer>();
   rt.Step();
   EXPECT_EQ(later->sortingOrder, 0);
+}
+
+}  // namespace
+}  // namespace fish
+
+namespace fish {
+namespace {
+
+TEST_F(FishEffects, TextColourTweensToItsTargetInTime) {
+  auto* o = SceneObject::Create("Label");
+  auto* text = o->AddComponent<engine::ui::Text>();
+  text->set_color({1, 1, 1, 1});
+  TweenTextColor(text, {1, 0, 0, 0.5f}, 0.5f);
+  const double t0 = Now();
+  ASSERT_TRUE(rt.StepUntil([&] { return text->color().g == 0; }, 100));
+  EXPECT_NEAR(Now() - t0, 0.5, kFrame + 1e-6);
+  EXPECT_EQ(text->color().a, 0.5f);
+  EXPECT_THROW(TweenTextColor(nullptr, {}, 1), std::invalid_argument);
+}
+
+TEST_F(FishEffects, PathMovesThroughItsPointAtAnEvenPaceAndCallsBack) {
+  engine::lua::LuaVm vm;
+  {
+    engine::lua::Registry r(&vm);
+    engine::core_lua::RegisterObjectLua(r);
+    engine::core_lua::RegisterComponentLua(r);
+    engine::core_lua::RegisterBehaviourLua(r);
+    engine::core_lua::RegisterTransformLua(r);
+    engine::core_lua::RegisterSceneObjectLua(r);
+    RegisterFishModelLua(r);
+  }
+  auto* modelObj = SceneObject::Create("Model");
+  modelObj->SetActive(false);
+  auto* model = modelObj->AddComponent<FishModel2D>();
+  auto* o = SceneObject::Create("Coin");
+  o->transform()->set_position({0, 0, 7});
+  vm.SetGlobal("model", engine::lua::Value(model));
+  vm.SetGlobal("coin", engine::lua::Value(o->transform()));
+  ASSERT_NO_THROW(vm.DoString("done = 0 model:TweenPath(coin, 10, 0, 20, 0, 1, function() done = done + 1 end)"));
+  // Straight through (10, 0, 0) to (20, 0, 0): even speed along x, z drawn to the path's plane.
+  rt.Step();
+  float last = o->transform()->position().x;
+  auto calledOnce = [&] { return *vm.DoString("return done == 1")[0].get_if<bool>(); };
+  for (int i = 0; i < 50 && !calledOnce(); ++i) {
+    rt.Step();
+    const float x = o->transform()->position().x;
+    EXPECT_GE(x, last - 1e-4f);
+    last = x;
+  }
+  EXPECT_TRUE(calledOnce());
+  EXPECT_NEAR(o->transform()->position().x, 20, 1e-4f);
+  EXPECT_NEAR(o->transform()->position().z, 0, 1e-4f);
+  // Half way in time is half way along the path (linear ease).
+  o->transform()->set_position({0, 0, 0});
+  TweenPathMove(o->transform(), 0, 10, 0, 20, 0.9f, nullptr);
+  rt.StepSeconds(0.45);
+  EXPECT_NEAR(o->transform()->position().y, 10, 0.5f);
+  rt.StepSeconds(0.5);
+  EXPECT_NEAR(o->transform()->position().y, 20, 1e-4f);
+  // No transform, no callback: defined.
+  EXPECT_THROW(vm.DoString("model:TweenPath(nil, 1, 1, 2, 2, 1, nil)"), engine::lua::LuaError);
+  EXPECT_NO_THROW(vm.DoString("model:TweenPath(coin, 1, 1, 2, 2, 0, nil)"));
+  rt.Step(2);
+  EXPECT_NEAR(o->transform()->position().x, 2, 1e-4f);
 }
 
 }  // namespace
