@@ -1,6 +1,6 @@
 // The fish classes driven from Lua on a 2D field: a room opened from a script id table, a hit
 // and its flash, death, a list filtered by a Lua predicate, room records from script tables,
-// and local waves played by the local fish-out.
+// local waves played by the local fish-out, and a fish's position in plain numbers.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "engine/lua/vm.h"
 #include "fish/field/fish_lua.h"
 #include "fish/field/fish_model_lua.h"
+#include "fish/field/fish_opti_call.h"
 #include "fish/field/fish_out_local.h"
 #include "tests/fish/field/manager_fixture.h"
 #include "tests/fish/log_capture.h"
@@ -28,6 +29,7 @@ struct FishLua : test::Manager<Fish2D> {
     engine::core_lua::RegisterSceneObjectLua(r);
     RegisterFishModelLua(r);
     RegisterFishLua(r);
+    RegisterFishOptiCallLua(r);
   }
   void Run(const std::string& chunk) { ASSERT_NO_THROW(vm.DoString(chunk)) << chunk; }
 };
@@ -47,6 +49,9 @@ TEST_F(FishLua, ScriptOpensARoomHitsKillsAndFilters) {
     fish = m.FishList[1]
     assert(fish.fishId == 1001 and fish.fishType == "c" and fish.fishBlood == 10 and not fish.IsDie)
     fish:TakeDamage(true)
+    local x, y, z = FishOptiCall.GetTransformLocalPos(fish.sceneObject, nil, nil)
+    assert(type(x) == "number" and type(y) == "number" and type(z) == "number")
+    assert(select('#', FishOptiCall.GetTransformLocalPos(fish.sceneObject, nil, nil)) == 3)
   )");
   auto* fish = mgr->getFishByFishId(1001)->GetComponent<FishAttr2D>();
   EXPECT_EQ(fish->hurtColor(), kHurtTint);
