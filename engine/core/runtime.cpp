@@ -66,14 +66,6 @@ void Runtime::SetClock(std::function<double()> clock) {
 
 double Runtime::Now() const { return clock_(); }
 
-void Runtime::Guard(const char* what, const Object* target, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (...) {
-    ReportFailure(what, target);
-  }
-}
-
 void Runtime::ReportFailure(const char* what, const Object* target) {
   try {
     throw;

@@ -109,7 +109,15 @@ class Runtime {
   void Bury(std::unique_ptr<Object> object);
 
   // Runs `fn`, logging an exception instead of letting it out. `what` names the callback.
-  static void Guard(const char* what, const Object* target, const std::function<void()>& fn);
+  // A template so that the call builds no std::function (nothing allocated per call).
+  template <class F>
+  static void Guard(const char* what, const Object* target, F&& fn) {
+    try {
+      fn();
+    } catch (...) {
+      ReportFailure(what, target);
+    }
+  }
 
   // Lists kept by the lifecycle code.
   void RegisterBehaviour(Component* c);

@@ -25,6 +25,12 @@ class SceneManager {
   // The scene that holds objects marked to survive loads.
   Scene* GetSurviveScene() const { return survive_.get(); }
   std::vector<Scene*> GetLoadedScenes() const;
+  // The same scenes without building a list (for the frame loop).
+  template <class F>
+  void ForEachLoadedScene(F&& fn) const {
+    if (active_) fn(*active_);
+    if (survive_) fn(*survive_);
+  }
 
   // Registers (or replaces) the builder of `name`. Returns its build index.
   int RegisterScene(std::string name, Builder builder);

@@ -62,11 +62,23 @@ std::vector<Component*> SceneObject::GetAllComponents() const {
   return out;
 }
 
-namespace {
-bool Deliver(SceneObject& o, std::string_view method, const MessageArg& arg) {
+bool SceneObject::Deliver(SceneObject& o, std::string_view method, const MessageArg& arg) {
   if (!o.activeInHierarchy()) return false;
+  // Receivers may add or destroy components: deliver to those present now. The list sits on the
+  // stack for the usual handful of components, so a message allocates nothing.
+  constexpr size_t kInline = 16;
+  Component* inline_list[kInline];
+  std::vector<Component*> spilled;
+  Component** list = inline_list;
+  const size_t n = o.components_.size();
+  if (n > kInline) {
+    spilled.resize(n);
+    list = spilled.data();
+  }
+  for (size_t i = 0; i < n; ++i) list[i] = o.components_[i].get();
   bool answered = false;
-  for (Component* c : o.GetAllComponents()) {
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
     if (c->IsDestroyed()) continue;
     Runtime::Guard("SendMessage", c, [&] {
       if (c->ReceiveMessage(method, arg)) answered = true;
@@ -75,6 +87,7 @@ bool Deliver(SceneObject& o, std::string_view method, const MessageArg& arg) {
   return answered;
 }
 
+namespace {
 bool NoReceiver(std::string_view method, SendMessageOptions options) {
   if (options == SendMessageOptions::RequireReceiver)
     Log::Error("SendMessage " + std::string(method) + " has no receiver!");
@@ -115,12 +128,14 @@ bool SceneObject::BroadcastMessage(std::string_view method, const MessageArg& ar
 void SceneObject::ForEachObject(const std::function<bool(SceneObject&)>& fn) {
   Runtime* rt = Runtime::Current();
   if (!rt) return;
-  for (Scene* s : rt->scenes().GetLoadedScenes()) {
-    for (SceneObject* o : s->GetAllObjects()) {
+  bool go = true;
+  rt->scenes().ForEachLoadedScene([&](Scene& s) {
+    for (SceneObject* o : s.GetAllObjects()) {
+      if (!go) return;
       if (o->IsDestroyed()) continue;
-      if (!fn(*o)) return;
+      if (!fn(*o)) go = false;
     }
-  }
+  });
 }
 
 SceneObject* SceneObject::Find(std::string_view path) {

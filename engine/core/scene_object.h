@@ -178,6 +178,8 @@ class SceneObject final : public Object {
   friend class SceneManager;
   friend struct Lifecycle;
   explicit SceneObject(std::string name);
+  // Hands a message to the components of `o` (when active); true when one had the method.
+  static bool Deliver(SceneObject& o, std::string_view method, const MessageArg& arg);
 
   struct Lookup {
     const std::type_info* type = nullptr;

@@ -70,6 +70,37 @@ TEST_F(MessageTest, UpwardsAndBroadcast) {
   EXPECT_EQ(j.Take(), "root.Ping:none");
 }
 
+// A receiver that, on "Ping", destroys its next sibling at once and adds a new receiver.
+struct Meddler : Component {
+  Meddler(std::string* seen, int id) : seen(seen), id(id) {}
+  std::string* seen;
+  int id;
+  bool ReceiveMessage(std::string_view method, const MessageArg&) override {
+    if (method != "Ping") return false;
+    *seen += std::to_string(id) + " ";
+    if (id == 0) {
+      auto all = sceneObject()->GetAllComponents();
+      Object::DestroyImmediate(all[2]);  // the receiver after this one (all[0] is the transform)
+      sceneObject()->AddComponent<Meddler>(seen, 99);
+    }
+    return true;
+  }
+};
+
+TEST_F(MessageTest, ReceiversThatChangeTheListSeeItAsItWasAtTheSend) {
+  // Few components and more than the inline list holds.
+  for (int n : {3, 40}) {
+    std::string seen;
+    auto* o = SceneObject::Create("Busy");
+    for (int i = 0; i < n; ++i) o->AddComponent<Meddler>(&seen, i);
+    EXPECT_TRUE(o->SendMessage("Ping"));
+    std::string want = "0 ";
+    for (int i = 2; i < n; ++i) want += std::to_string(i) + " ";
+    EXPECT_EQ(seen, want) << n;  // 1 was destroyed before its turn, 99 came after the send
+    Object::Destroy(o);
+  }
+}
+
 TEST_F(MessageTest, InvokeByName) {
   auto* r = root->GetComponent<Recorder>();
   r->Invoke("Ping", 0.05f);
