@@ -19,6 +19,9 @@
 #include "engine/lua/vm.h"
 #include "engine/pool/pool_lua.h"
 #include "engine/res/res_lua.h"
+#include "fish/field/fish_list_lua.h"
+#include "fish/field/bomb_reticle_lua.h"
+#include "fish/field/fish_attr.h"
 #include "fish/field/fish_lua.h"
 #include "fish/field/fish_model_lua.h"
 #include "fish/field/fish_effects.h"
@@ -80,6 +83,12 @@ void ForEachCoreDelegate(F&& f) {
   f(std::type_identity<bool(std::string)>{}, "Predicate_string");
   f(std::type_identity<void(std::string)>{}, "Action_string");
   f(std::type_identity<int(std::string, std::string)>{}, "Comparison_string");
+  f(std::type_identity<bool(fish::FishAttr*)>{}, "Predicate_FishAttr");
+  f(std::type_identity<void(fish::FishAttr*)>{}, "Action_FishAttr");
+  f(std::type_identity<int(fish::FishAttr*, fish::FishAttr*)>{}, "Comparison_FishAttr");
+  f(std::type_identity<bool(fish::FishAttr2D*)>{}, "Predicate_FishAttr2D");
+  f(std::type_identity<void(fish::FishAttr2D*)>{}, "Action_FishAttr2D");
+  f(std::type_identity<int(fish::FishAttr2D*, fish::FishAttr2D*)>{}, "Comparison_FishAttr2D");
   f(std::type_identity<std::map<std::string, std::string>()>{}, "Func_Collections_Generic_Dictionary_string_string");
   f(std::type_identity<void(std::shared_ptr<engine::AsyncOperation>)>{}, "Action_Engine_AsyncOperation");
   f(std::type_identity<void(framework::NotiData)>{}, "Action_Skelvarn_NotiData");
@@ -93,7 +102,7 @@ void LuaBinder::Register(Registry& r) {
   r.Module("", [](Registry& m) {
     framework::RegisterPoolCtrlLua(m);         // PoolCtrl
     fish::RegisterFishModelLua(m);             // FishModel, FishModel2D
-    fish::RegisterFishLua(m);                  // FishAttr(2D), List_FishAttr(2D), FishManager(2D)
+    fish::RegisterFishLua(m);                  // FishAttr(2D), FishManager(2D)
     fish::RegisterFishOptiCallLua(m);          // FishOptiCall
     engine::lua::RegisterLoggerLua(m);         // the layer's logger class
     framework::RegisterViewLua(m);             // View, Base, Manager
@@ -190,7 +199,10 @@ void LuaBinder::Register(Registry& r) {
   r.Module(kCoreModule, [](Registry& m) {
     m.Module("Collections", [](Registry& c) {
       core::RegisterHashtableLua(c);
-      c.Module("Generic", [](Registry& g) { core::RegisterStringListLua(g); });
+      c.Module("Generic", [](Registry& g) {
+        core::RegisterStringListLua(g);
+        fish::RegisterFishListsLua(g);  // List_FishAttr, List_FishAttr2D
+      });
     });
     ForEachCoreDelegate([&](auto sig, const char* name) {
       engine::lua::DelegateCtor<typename decltype(sig)::type>(m, name);
@@ -264,6 +276,7 @@ void Install() {
     presentation::RegisterPresentationSceneTypes(types);
     presentation::RegisterEffectSceneTypes(types);
     fish::RegisterFishSceneTypes(types);             // effect components, mesh-sharing masters
+    fish::DeclareBombReticleType(types);           // HeBoomPanelCtrl
   }
   engine::lua::SetExportHook(&RegisterAll);
 }

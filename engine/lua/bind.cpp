@@ -91,7 +91,23 @@ struct MemberFaults {
   }
 };
 
-// Instance __index: functions (chained through the bases), then readable variables.
+// obj[n] with a number n on a class that has the method `accessor` (get_Item / set_Item): the
+// call obj:accessor(n[, value]), as lists and tables index. Pushes its result; false when the
+// class has no such method.
+bool CallItemAccessor(lua_State* L, int methods, const char* accessor, int nargs) {
+  if (lua_type(L, 2) != LUA_TNUMBER) return false;
+  lua_getfield(L, methods, accessor);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  for (int i = 1; i <= nargs; ++i) lua_pushvalue(L, i);
+  lua_call(L, nargs, nargs == 2 ? 1 : 0);
+  return true;
+}
+
+// Instance __index: functions (chained through the bases), then readable variables, then
+// number keys through get_Item.
 int InstanceIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_gettable(L, lua_upvalueindex(1));
@@ -99,6 +115,7 @@ int InstanceIndex(lua_State* L) {
   lua_pop(L, 1);
   lua_pushvalue(L, 2);
   lua_gettable(L, lua_upvalueindex(2));
+  if (lua_isnil(L, -1) && CallItemAccessor(L, lua_upvalueindex(1), "get_Item", 2)) return 1;
   if (lua_type(L, -1) != LUA_TLIGHTUSERDATA) return 1;
   auto* m = static_cast<LuaMember*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
@@ -117,6 +134,7 @@ int InstanceNewIndex(lua_State* L) {
     }, MemberFaults{*m});
   }
   lua_pop(L, 1);
+  if (CallItemAccessor(L, lua_upvalueindex(4), "set_Item", 3)) return 0;
   return Guarded(L, [&]() -> int {
     const char* key = lua_tostring(L, 2);
     lua_pushvalue(L, 2);
@@ -263,7 +281,8 @@ VmClass& CreateClass(lua_State* L, const meta::TypeInfo* t, const std::string& f
   lua_rawgeti(L, LUA_REGISTRYINDEX, c.setters_ref);
   lua_rawgeti(L, LUA_REGISTRYINDEX, c.getters_ref);
   lua_pushlightuserdata(L, const_cast<meta::TypeInfo*>(t));
-  lua_pushcclosure(L, &InstanceNewIndex, 3);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, c.methods_ref);
+  lua_pushcclosure(L, &InstanceNewIndex, 4);
   lua_setfield(L, -2, "__newindex");
   lua_rawgeti(L, LUA_REGISTRYINDEX, impl.eq_ref);
   lua_setfield(L, -2, "__eq");

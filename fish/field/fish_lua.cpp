@@ -11,11 +11,7 @@ namespace {
 
 namespace lua = engine::lua;
 
-bool Truthy(const lua::ValueList& r) {
-  if (r.empty() || r[0].is_nil()) return false;
-  if (auto* b = std::get_if<bool>(&r[0].v)) return *b;
-  return true;
-}
+bool AnyValue(lua_State*, int) { return true; }
 
 // The array part of a script table, in order.
 lua::ValueList ArrayPart(const lua::LuaTableRef& t) {
@@ -27,138 +23,6 @@ lua::ValueList ArrayPart(const lua::LuaTableRef& t) {
     out.push_back(std::move(v));
   }
   return out;
-}
-
-template <class T>
-void RegisterList(lua::Registry& r, const char* name) {
-  using L = FishListT<T>;
-  using Pred = const lua::LuaCallback&;
-  auto test = [](Pred f, T* x) { return Truthy(f.Call(x)); };
-  r.Class<L>(name)
-      .template Ctor<>()
-      .Property("Count", &L::Count)
-      .Property("Capacity", [](const L& l) { return int(l.items.capacity()); },
-                [](L& l, int c) {
-                  if (c < int(l.items.size())) throw std::out_of_range("capacity below the count");
-                  l.items.reserve(size_t(c));
-                })
-      .Method("get_Item", [](const L& l, int i) { return l.At(i); })
-      .Method("set_Item", [](L& l, int i, T* x) {
-        l.At(i);
-        l.items[size_t(i)] = x;
-      })
-      .Method("Add", [](L& l, T* x) { l.items.emplace_back(x); })
-      .Method("AddRange", [](L& l, const std::shared_ptr<L>& o) {
-        if (o) l.items.insert(l.items.end(), o->items.begin(), o->items.end());
-      })
-      .Method("Clear", [](L& l) { l.items.clear(); })
-      .Method("Contains", [](const L& l, T* x) {
-        return std::find(l.items.begin(), l.items.end(), engine::Ref<T>(x)) != l.items.end();
-      })
-      .Method("IndexOf", [](const L& l, T* x) {
-        auto it = std::find(l.items.begin(), l.items.end(), engine::Ref<T>(x));
-        return it == l.items.end() ? -1 : int(it - l.items.begin());
-      })
-      .Method("LastIndexOf", [](const L& l, T* x) {
-        for (size_t i = l.items.size(); i-- > 0;)
-          if (l.items[i].get() == x) return int(i);
-        return -1;
-      })
-      .Method("Insert", [](L& l, int i, T* x) {
-        if (i < 0 || size_t(i) > l.items.size()) throw std::out_of_range("index out of range");
-        l.items.insert(l.items.begin() + i, engine::Ref<T>(x));
-      })
-      .Method("Remove", [](L& l, T* x) {
-        auto it = std::find(l.items.begin(), l.items.end(), engine::Ref<T>(x));
-        if (it == l.items.end()) return false;
-        l.items.erase(it);
-        return true;
-      })
-      .Method("RemoveAt", [](L& l, int i) {
-        l.At(i);
-        l.items.erase(l.items.begin() + i);
-      })
-      .Method("RemoveRange", [](L& l, int i, int n) {
-        if (i < 0 || n < 0 || size_t(i) + size_t(n) > l.items.size()) throw std::out_of_range("range out of range");
-        l.items.erase(l.items.begin() + i, l.items.begin() + i + n);
-      })
-      .Method("GetRange", [](const L& l, int i, int n) {
-        if (i < 0 || n < 0 || size_t(i) + size_t(n) > l.items.size()) throw std::out_of_range("range out of range");
-        auto out = std::make_shared<L>();
-        out->items.assign(l.items.begin() + i, l.items.begin() + i + n);
-        return out;
-      })
-      .Method("Reverse", [](L& l) { std::reverse(l.items.begin(), l.items.end()); })
-      .Method("TrimExcess", [](L& l) { l.items.shrink_to_fit(); })
-      .Method("ToArray", [](const L& l) {
-        std::vector<T*> out;
-        for (auto& x : l.items) out.push_back(x.get());
-        return out;
-      })
-      .Method("Exists", [test](const L& l, Pred f) {
-        for (auto& x : std::vector(l.items))
-          if (test(f, x.get())) return true;
-        return false;
-      })
-      .Method("TrueForAll", [test](const L& l, Pred f) {
-        for (auto& x : std::vector(l.items))
-          if (!test(f, x.get())) return false;
-        return true;
-      })
-      .Method("Find", [test](const L& l, Pred f) -> T* {
-        for (auto& x : std::vector(l.items))
-          if (test(f, x.get())) return x.get();
-        return nullptr;
-      })
-      .Method("FindLast", [test](const L& l, Pred f) -> T* {
-        auto items = l.items;
-        for (size_t i = items.size(); i-- > 0;)
-          if (test(f, items[i].get())) return items[i].get();
-        return nullptr;
-      })
-      .Method("FindIndex", [test](const L& l, Pred f) {
-        auto items = l.items;
-        for (size_t i = 0; i < items.size(); ++i)
-          if (test(f, items[i].get())) return int(i);
-        return -1;
-      })
-      .Method("FindLastIndex", [test](const L& l, Pred f) {
-        auto items = l.items;
-        for (size_t i = items.size(); i-- > 0;)
-          if (test(f, items[i].get())) return int(i);
-        return -1;
-      })
-      .Method("FindAll", [test](const L& l, Pred f) {
-        auto out = std::make_shared<L>();
-        for (auto& x : std::vector(l.items))
-          if (test(f, x.get())) out->items.push_back(x);
-        return out;
-      })
-      .Method("RemoveAll", [test](L& l, Pred f) {
-        // The predicate sees the list as it was; the list changes once all answers are in.
-        auto items = l.items;
-        std::vector<engine::Ref<T>> keep;
-        for (auto& x : items)
-          if (!test(f, x.get())) keep.push_back(x);
-        int removed = int(items.size() - keep.size());
-        l.items = std::move(keep);
-        return removed;
-      })
-      .Method("ForEach", [](const L& l, const lua::LuaCallback& f) {
-        for (auto& x : std::vector(l.items)) f.Call(x.get());
-      })
-      .Method("Sort", [](L& l, const lua::LuaCallback& cmp) {
-        // Sorted on a copy: a comparison that throws or is inconsistent leaves the list whole.
-        auto items = l.items;
-        std::stable_sort(items.begin(), items.end(), [&](const engine::Ref<T>& a, const engine::Ref<T>& b) {
-          lua::ValueList res = cmp.Call(a.get(), b.get());
-          if (res.empty()) return false;
-          if (auto* i = std::get_if<int64_t>(&res[0].v)) return *i < 0;
-          if (auto* d = std::get_if<double>(&res[0].v)) return *d < 0;
-          return false;
-        });
-        l.items = std::move(items);
-      });
 }
 
 template <class V>
@@ -221,6 +85,26 @@ void RegisterManager(lua::Registry& r, const char* name) {
       .Method("getMaxFishAttrsRange", &M::getMaxFishAttrsRange)
       .Method("getCanTalkFish", &M::getCanTalkFish)
       .Method("getListFishInBlood", &M::getListFishInBlood)
+      .Method("GetTouchCount", &M::GetTouchCount)
+      .Method("FingerTouchTheFish", &M::FingerTouchTheFish)
+      // The two out values of the aiming point come back as the second and third results.
+      .Manual(
+          "TouchThePos",
+          [](lua::ManualCall& c) {
+            M* m = c.Self<M>();
+            if (!m) throw lua::ScriptError("attempt to index TouchThePos on a nil value");
+            engine::Vector3 p;
+            try {
+              p = m->TouchThePos();
+            } catch (const std::runtime_error& e) {
+              throw lua::ScriptError(e.what());
+            }
+            lua_pushnumber(c.L, p.x);
+            lua_pushnumber(c.L, p.y);
+            lua_pushnumber(c.L, p.z);
+            c.ret = 3;
+          },
+          false, {{&AnyValue, &AnyValue}})
       .Property("FishList", [](const M& m) {
         std::vector<F*> out;
         m.FishList.ForEach([&](int32_t, const engine::Ref<F>& f) { out.push_back(f.get()); });
@@ -300,8 +184,6 @@ void RegisterFishLua(lua::Registry& r) {
       .Base<engine::Behaviour>()
       .With(engine::core_lua::AsComponent<FishBoxParent2D>())
       .Field("FishParent", &FishBoxParent2D::FishParent);
-  RegisterList<FishAttr>(r, "List_FishAttr");
-  RegisterList<FishAttr2D>(r, "List_FishAttr2D");
   RegisterManager<Fish3D>(r, "FishManager");
   RegisterManager<Fish2D>(r, "FishManager2D");
 }

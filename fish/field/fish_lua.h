@@ -6,9 +6,9 @@ class Registry;
 
 namespace fish {
 
-// Script-facing members of the fish components (FishAttr, FishAttr2D), their lists
-// (List_FishAttr, List_FishAttr2D) and the fish managers (FishManager, FishManager2D).
-// Needs engine::Behaviour registered first.
+// Script-facing members of the fish components (FishAttr, FishAttr2D), the hit boxes, the
+// bullet trigger and the fish managers (FishManager, FishManager2D); the lists of fish are in
+// fish_list_lua.h. Needs engine::Behaviour registered first.
 void RegisterFishLua(engine::lua::Registry& r);
 
 }  // namespace fish

@@ -18,6 +18,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/meta/value.h"
+#include "fish/field/fish_aim.h"
 #include "fish/field/fish_attr.h"
 #include "fish/field/fish_list.h"
 #include "fish/field/fish_registry.h"
@@ -150,6 +151,12 @@ class FishManagerT : public engine::Behaviour {
   // Null when fewer than listCount fish qualify, and for a negative listCount.
   std::shared_ptr<List> getListFishInBlood(int32_t Blood_num, int32_t listCount) const;
 
+  // Touch aiming through the main camera, with the runtime's input and the physics world.
+  engine::Vector3 TouchThePos();
+  int32_t GetTouchCount();
+  engine::Transform* FingerTouchTheFish() const;
+  const TouchAim& touchAim() const { return aim_; }
+
   void Awake() override;
   void OnDestroy() override;
 
@@ -164,6 +171,7 @@ class FishManagerT : public engine::Behaviour {
   std::shared_ptr<SkinBakeCache> bakeCache_;  // 3D: the masters' baked meshes
   std::array<engine::Ref<engine::SceneObject>, 21> fishHolders_;
   std::vector<std::pair<int32_t, engine::Ref<Fish>>> walk_;  // snapshot reused by the walks
+  TouchAim aim_;
 };
 
 using FishManager = FishManagerT<Fish3D>;

@@ -21,6 +21,10 @@
 #include "exports/lua_binder.h"
 #include "tests/exports/lua_eval.h"
 #include "framework/core/notification.h"
+#include "engine/core/scene_object.h"
+#include "engine/meta/type_info.h"
+#include "fish/field/bomb_reticle.h"
+#include "fish/field/fish_attr.h"
 
 namespace {
 
@@ -282,6 +286,36 @@ TEST_F(ModulesTest, WebViewStandInReportsPagesAndRefusesOtherSchemes) {
   EXPECT_EQ(Eval("w:Close() and w.Url == ''"), "true");
   EXPECT_EQ(panel->calls().front(), "LoadURL https://example.test/a");
   EXPECT_EQ(panel->calls().back(), "Close");
+}
+
+TEST_F(ModulesTest, FishListsIndexAndTakeFunctionsOrClassLibraryCallbacks) {
+  for (int id = 1; id <= 3; ++id) {
+    auto* f = engine::SceneObject::Create("f" + std::to_string(id))->AddComponent<fish::FishAttr>();
+    f->fishId = id;
+    vm.SetGlobal("f" + std::to_string(id), Value(static_cast<engine::Object*>(f)));
+  }
+  vm.DoString("G = Core.Collections.Generic; l = G.List_FishAttr.New(); l:Add(f1); l:Add(f2); l:Add(f3)");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"tostring(List_FishAttr) .. tostring(List_FishAttr2D)", "nilnil"},  // not at the root
+      {"l:FindAll(Core.Predicate_FishAttr(function(f) return f.fishId > 1 end)).Count", "2"},
+      {"l:FindAll(function(f) return f.fishId > 1 end).Count", "2"},
+      {"l:FindIndex(Core.Predicate_FishAttr(function(f) return f == f3 end))", "2"},
+      {"(function() l:Sort(Core.Comparison_FishAttr(function(a, b) return b.fishId - a.fishId end)) "
+       "return l[0].fishId .. l[1].fishId .. l[2].fishId end)()",
+       "321"},
+      {"(function() local n = 0 l:ForEach(Core.Action_FishAttr(function(f) n = n + f.fishId end)) return n end)()",
+       "6"},
+      {"(function() l[2] = f2 return l[2] == f2 and l.Count end)()", "3"},
+      {"G.List_FishAttr2D.New():Exists(Core.Predicate_FishAttr2D(function() return true end))", "false"},
+  };
+  for (auto& [expr, want] : cases) EXPECT_EQ(Eval(expr), want) << expr;
+  EXPECT_THAT(Error("l:Find(nil)"), HasSubstr("a function is expected"));
+  EXPECT_THAT(Error("l:Find(Core.Predicate_FishAttr(function() return 1 end))"), HasSubstr("boolean expected"));
+  EXPECT_THAT(Error("l[3] = f1"), HasSubstr("out of range"));
+  // The bomb panel is a scene component by name, without a class of its own for the scripts.
+  auto* panel = engine::SceneObject::Create("panel");
+  EXPECT_NE(dynamic_cast<fish::HeBoomPanelCtrl*>(engine::meta::AddComponent(*panel, "HeBoomPanelCtrl")), nullptr);
+  EXPECT_EQ(Eval("tostring(HeBoomPanelCtrl)"), "nil");
 }
 
 }  // namespace

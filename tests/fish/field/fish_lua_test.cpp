@@ -7,6 +7,8 @@
 #include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/vm.h"
+#include "engine/render/camera.h"
+#include "fish/field/fish_list_lua.h"
 #include "fish/field/fish_lua.h"
 #include "fish/field/fish_model_lua.h"
 #include "fish/field/fish_opti_call.h"
@@ -25,11 +27,13 @@ struct FishLua : test::Manager<Fish2D> {
     engine::lua::Registry r(&vm);
     engine::core_lua::RegisterObjectLua(r);
     engine::core_lua::RegisterComponentLua(r);
+    engine::core_lua::RegisterTransformLua(r);
     engine::core_lua::RegisterBehaviourLua(r);
     engine::core_lua::RegisterSceneObjectLua(r);
     RegisterFishModelLua(r);
     RegisterFishLua(r);
     RegisterFishOptiCallLua(r);
+    RegisterFishListsLua(r);
   }
   void Run(const std::string& chunk) { ASSERT_NO_THROW(vm.DoString(chunk)) << chunk; }
 };
@@ -84,6 +88,56 @@ TEST_F(FishLua, ScriptOpensARoomHitsKillsAndFilters) {
   EXPECT_EQ(log.lines.back().second.rfind("Exception:", 0), 0u) << log.lines.back().second;
   Run(R"(m:MakerFishsFormLua(0, "c", 0, {}, 10, 0, 999))");
   EXPECT_EQ(log.lines.back().second, "鱼线配置文件错误，请重新进入房间");
+}
+
+TEST_F(FishLua, TouchAimingAndListIndexing) {
+  rt.screen().SetResolution(1920, 1080);
+  auto* camObj = engine::SceneObject::Create("Main Camera");
+  camObj->transform()->set_position({0, 0, -100});
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  cam->orthographic = true;
+  cam->orthographicSize = 540;
+  // A fish with one hit box at (300, -200), under screen point (1260, 340).
+  auto* fishObj = engine::SceneObject::Create("aimed");
+  fishObj->transform()->set_position({300, -200, 0});
+  auto* fish = fishObj->AddComponent<FishAttr2D>();
+  auto* box = engine::SceneObject::Create("hitbox");
+  box->transform()->SetParent(fishObj->transform(), false);
+  box->AddComponent<engine::physics::Collider>()->size = {100, 100, 100};
+  box->AddComponent<FishBoxParent2D>()->FishParent = fish;
+  auto* other = engine::SceneObject::Create("other")->AddComponent<FishAttr2D>();
+  vm.SetGlobal("aimed", engine::lua::Value(static_cast<engine::Object*>(fish)));
+  vm.SetGlobal("other", engine::lua::Value(static_cast<engine::Object*>(other)));
+  vm.SetGlobal("hitbox", engine::lua::Value(static_cast<engine::Object*>(box->transform())));
+  Run(R"(
+    m = FishManager2D.Instance
+    local ok, err = pcall(function() return m:TouchThePos(nil, nil) end)
+    assert(not ok and tostring(err):find("no main camera"), tostring(err))
+    assert(m:FingerTouchTheFish() == nil)
+  )");
+  camObj->set_tag("MainCamera");
+  rt.input().TouchDown(0, {1260, 340});
+  rt.input().MoveMouse({1260, 340});
+  rt.Step();
+  Run(R"(
+    local x, y, z = m:TouchThePos(nil, nil)
+    assert(math.abs(x - 300) < 1e-3 and math.abs(y + 200) < 1e-3 and z == -100, x .. "," .. y .. "," .. z)
+    assert(m:GetTouchCount() == 1)
+    local ok, err = pcall(function() return m:TouchThePos() end)
+    assert(not ok and tostring(err):find("invalid arguments to method: FishManager2D.TouchThePos"), tostring(err))
+    local t = m:FingerTouchTheFish()
+    assert(t == hitbox, tostring(t))
+
+    local l = List_FishAttr2D.New()
+    l:Add(aimed)
+    l:Add(aimed)
+    assert(l[0] == aimed and l[1] == aimed)
+    l[1] = other
+    assert(l[1] == other and l:get_Item(1) == other and l.Count == 2)
+    assert(not pcall(function() return l[2] end))
+    assert(not pcall(function() l[-1] = other end))
+    assert(l.Count == 2)
+  )");
 }
 
 TEST_F(FishLua, BulletTriggerReportsWhatItTouched) {
