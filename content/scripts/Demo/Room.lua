@@ -77,9 +77,7 @@ function handlers.playerGetFishResult(m)
       :OnComplete(function()
         local p = caught.transform.localPosition
         step(string.format("catch tween ended: the fish rose to y = %.1f", p.y))
-        step("the catch effect is skipped (the demo package carries no effect assets)")
-        lastAnswer = os.time()
-        send("getLotteryReward", { lotteryType = 1 })
+        Room.PlayCatchEffect(got.fishId or 0)
       end)
       :Play()
   end)
@@ -89,8 +87,31 @@ function handlers.playerGetFishResult(m)
   end
 end
 
+local CATCH_EFFECT = "Component/Effects/CatchSplash"
+
+-- The catch effect from the package, played by the effect manager; the roulette follows its end.
+function Room.PlayCatchEffect(fishId)
+  local function roulette()
+    lastAnswer = os.time()
+    send("getLotteryReward", { lotteryType = 1 })
+  end
+  local ok, err = pcall(function()
+    AnimatorManager.inst:PlayEffect(CATCH_EFFECT,
+      function(root) step(string.format("catch effect %s (%s) plays over fish %d", CATCH_EFFECT, root.name, fishId)) end,
+      function(root)
+        step(string.format("catch effect %s ended", root.name))
+        roulette()
+      end, 0)
+  end)
+  if not ok then
+    step("the catch effect could not play (" .. tostring(err) .. ")")
+    roulette()
+  end
+end
+
 function handlers.getLotteryRewardResult(m)
   step("roulette roll: " .. tostring(m.message))
+  step("no local roulette roll: the wheel's pocket and start triggers are physics colliders, which scripts and templates cannot add in this build")
   Room.Download()
 end
 
