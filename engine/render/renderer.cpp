@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+
 namespace engine {
 
 res::Material* Renderer::material() {
@@ -95,6 +98,23 @@ std::unique_ptr<Component> MeshFilter::Clone() const {
     c->own_->set_name(own_->name());
   }
   return c;
+}
+
+Vector3 WorldBoundsSize(const Renderer& r) {
+  const Mesh* mesh = nullptr;
+  if (auto* s = dynamic_cast<const SkinnedMeshRenderer*>(&r)) mesh = s->sharedMesh.get();
+  else if (auto* f = r.GetComponent<MeshFilter>()) mesh = f->sharedMesh.get();
+  if (!mesh || mesh->vertices.empty()) return {0, 0, 0};
+  const Vector3 lo = mesh->boundsMin(), size = mesh->boundsSize();
+  Vector3 mn, mx;
+  for (int i = 0; i < 8; ++i) {
+    const Vector3 corner{lo.x + (i & 1 ? size.x : 0), lo.y + (i & 2 ? size.y : 0), lo.z + (i & 4 ? size.z : 0)};
+    const Vector3 w = r.transform()->TransformPoint(corner);
+    if (i == 0) mn = mx = w;
+    mn = {std::min(mn.x, w.x), std::min(mn.y, w.y), std::min(mn.z, w.z)};
+    mx = {std::max(mx.x, w.x), std::max(mx.y, w.y), std::max(mx.z, w.z)};
+  }
+  return mx - mn;
 }
 
 }  // namespace engine

@@ -26,6 +26,12 @@ class Renderer : public Component {
   std::unique_ptr<res::Material> own_;
 };
 
+class Mesh;
+// Size of the world-space box around what the renderer shows: the box of its mesh (a skinned
+// renderer's own, a mesh renderer's from the mesh filter beside it) through the object's
+// transform. Zero without a mesh.
+Vector3 WorldBoundsSize(const Renderer& r);
+
 class MeshRenderer : public Renderer {
  public:
   std::unique_ptr<Component> Clone() const override;

@@ -6,6 +6,9 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/io/log.h"
+#include "engine/tween/transform_tweens.h"
+#include "engine/ui/text.h"
+#include "fish/field/fish_effects.h"
 #include "fish/field/fish_manager.h"
 #include "fish/field/fish_movers.h"
 
@@ -33,7 +36,60 @@ bool OneOf(const std::string& t, std::string_view set) {
   return t.size() == 1 && set.find(t[0]) != std::string_view::npos;
 }
 
+// The message anchor of a fish of variant V whose height comes from `renderer`.
+template <class V>
+void PlaceMessageAnchor(FishAttrBase& fish, const engine::Renderer* renderer, engine::Ref<engine::SceneObject>& anchor,
+                        float& msgY) {
+  auto* mgr = FishManagerT<V>::Instance.get();
+  if (!anchor && renderer && mgr && mgr->FishMsg) {
+    msgY = MessageHeight(fish.fishType, fish.templateIndex, engine::WorldBoundsSize(*renderer).y);
+    engine::SceneObject* a = engine::SceneObject::Instantiate(mgr->FishMsg.get());
+    a->SetActive(true);
+    a->transform()->SetParent(fish.transform(), false);
+    a->transform()->set_localRotation(engine::Quaternion::identity());
+    a->transform()->set_localScale({1, 1, 1});
+    anchor = a;
+  }
+  if (anchor) anchor->transform()->set_localPosition({0, mgr && mgr->FishTurnMdoel ? -msgY : msgY, 0});
+}
+
+template <class V>
+void ShowTalk(FishAttrBase& fish, const std::string& message, float time, engine::SceneObject* anchor) {
+  auto* mgr = FishManagerT<V>::Instance.get();
+  if (!mgr || !mgr->FishTalk) {
+    engine::Log::Warning("SetFishTalk: the fish manager has no FishTalk template");
+    return;
+  }
+  engine::SceneObject* bubble = engine::SceneObject::Instantiate(mgr->FishTalk.get());
+  fish.FishObj = bubble;
+  bubble->SetActive(true);
+  engine::SceneObject* holder = engine::SceneObject::Find("FishHolder");
+  if (!holder) engine::Log::Warning("SetFishTalk: there is no FishHolder; the bubble stays at the top");
+  engine::Transform* t = bubble->transform();
+  t->SetParent(holder ? holder->transform() : nullptr, false);
+  t->set_localPosition({0, 0, 0});
+  t->set_localEulerAngles(mgr->FishTurnMdoel ? engine::Vector3{-180, -180, 0} : engine::Vector3{0, 0, 0});
+  engine::tween::ScaleTo(engine::tween::Manager::Current(), t, {1, 1, 1}, 1.0f);
+  if (auto* talk = bubble->GetComponent<EF_FishTalk>()) {
+    if (anchor) talk->fishParent = anchor->transform();
+    talk->time = time;
+  }
+  if (auto* text = bubble->GetComponentInChildren<engine::ui::Text>(true)) text->set_text(message);
+}
+
 }  // namespace
+
+void FishAttr::SetFishTalk(const std::string& talkmessage, float time) {
+  if (!mes_pos_) InitMessagePos();
+  ShowTalk<Fish3D>(*this, talkmessage, time, mes_pos_.get());
+}
+void FishAttr2D::SetFishTalk(const std::string& talkmessage, float time) {
+  if (!mes_pos_) InitMessagePos();
+  ShowTalk<Fish2D>(*this, talkmessage, time, mes_pos_.get());
+}
+
+void FishAttr::InitMessagePos() { PlaceMessageAnchor<Fish3D>(*this, SkinmeshRenderer.get(), mes_pos_, msg_y_); }
+void FishAttr2D::InitMessagePos() { PlaceMessageAnchor<Fish2D>(*this, meshRender_.get(), mes_pos_, msg_y_); }
 
 FishColor HurtFade(float timerHurt) {
   float f = timerHurt < 0 ? 0 : (timerHurt > 1 ? 1 : timerHurt);

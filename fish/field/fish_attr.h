@@ -36,6 +36,12 @@ class FishAttr : public FishAttrBase {
   engine::Ref<engine::Animator> tAni;     // the animator on the fish object, when it has one
   engine::Ref<engine::Animation> tAnima;  // else the legacy clip player
 
+  // Makes the message anchor above the fish if it has none (from the manager's FishMsg, only
+  // when the fish has its renderer) and places it: below the fish in turn mode.
+  void InitMessagePos();
+  // Shows a speech bubble (the manager's FishTalk) under "FishHolder" following the anchor for
+  // `time` seconds. An earlier bubble of the fish stays.
+  void SetFishTalk(const std::string& talkmessage, float time);
   void TakeDamage(bool selfTake);
   void SetBlood();
   void PlayHit();
@@ -66,6 +72,8 @@ class FishAttr : public FishAttrBase {
 
 class FishAttr2D : public FishAttrBase {
  public:
+  void InitMessagePos();
+  void SetFishTalk(const std::string& talkmessage, float time);
   void TakeDamage(bool selfTake = false);
   void SetBlood();
   void PlayHit();

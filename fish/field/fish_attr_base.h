@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/scene_object.h"
 #include "engine/math/vector3.h"
 #include "engine/physics/physics.h"
 #include "net/proto/ShopMessages.pb.h"
@@ -44,6 +45,7 @@ class FishAttrBase : public engine::Behaviour {
   engine::Vector3 TurnRotaion{0, 0, 180};
   bool isUpFish = false;    // 2D: swims upright, never turned by the stepper
   std::vector<engine::Ref<engine::physics::Collider>> AllBox;  // the hit boxes
+  engine::Ref<engine::SceneObject> FishObj;  // the newest speech bubble
 
   // fishTime + fishLineIndex × delayTime, the fish's start on the room clock.
   float startTime() const { return fishTime + float(fishLineIndex) * delayTime; }
@@ -53,7 +55,10 @@ class FishAttrBase : public engine::Behaviour {
   virtual void PlayFishAnimation(const std::string& name) {}
 
   // Hit boxes off and the speech bubble gone.
-  virtual void DesFishOtherObj() { SetBoxes(false); }
+  virtual void DesFishOtherObj() {
+    SetBoxes(false);
+    if (FishObj) engine::Object::Destroy(FishObj.get());
+  }
   void SetBoxes(bool on) {
     for (auto& b : AllBox)
       if (b) b->set_enabled(on);
@@ -69,6 +74,9 @@ class FishAttrBase : public engine::Behaviour {
   bool isTakeDamage() const { return is_take_damage_; }
   float timerHurt() const { return timer_hurt_; }
   int32_t hitCount() const { return is_hit_; }
+  // The message anchor (made once per pooled object, kept across reuse) and its height.
+  engine::SceneObject* messageAnchor() const { return mes_pos_.get(); }
+  float msgY() const { return msg_y_; }
 
  protected:
   // The template's own fields into a clone.
@@ -90,6 +98,8 @@ class FishAttrBase : public engine::Behaviour {
   bool is_take_damage_ = false;
   float timer_hurt_ = 0.3f;
   FishColor hurt_color_;
+  engine::Ref<engine::SceneObject> mes_pos_;
+  float msg_y_ = 0;
 };
 
 }  // namespace fish

@@ -5,6 +5,8 @@
 #include "fish/field/fish_boxes.h"
 #include "fish/field/fish_list.h"
 #include "fish/field/fish_manager.h"
+#include "fish/field/fish_model.h"
+#include "fish/field/fish_model_lua.h"
 
 namespace fish {
 namespace {
@@ -23,6 +25,22 @@ lua::ValueList ArrayPart(const lua::LuaTableRef& t) {
     out.push_back(std::move(v));
   }
   return out;
+}
+
+// MakerFishs with the id list and the road as the record tables scripts hold. The road's points
+// are those of its roadID in the fish model's line table, as for the room records (scripts add
+// roads of their own with InitFishLine); the award list is taken and, as everywhere, not read.
+template <class V>
+void MakerFishsFromScript(FishManagerT<V>& m, float fishTime, const std::string& fishType, int32_t index,
+                          const lua::LuaTableRef& ids, int32_t blood, float delay, const lua::LuaTableRef& road,
+                          bool init) {
+  if (!ids) throw std::invalid_argument("fishId_Lish is not a table");
+  if (!road) throw std::invalid_argument("road is not a table");
+  const int32_t roadId = RecordInt(road, "roadID", "road");
+  std::vector<protos::fishproto::fishIdInfo> list = FishIdRecords(ids, "fishId_Lish");
+  auto* model = FishModelT<V>::Instance.get();
+  SharedPoints points = model && model->fishlineMgr ? model->fishlineMgr->getfishPoint(roadId) : nullptr;
+  m.MakerFishs(fishTime, fishType, index, list, blood, delay, {roadId, points}, init);
 }
 
 template <class V>
@@ -67,6 +85,15 @@ void RegisterManager(lua::Registry& r, const char* name) {
               })
       .Overloads("MakerFishsFormLuaLocal", [](M& m, int32_t roadId) { m.MakerFishsFormLuaLocal(roadId); },
                  [](M& m, int32_t roadId, const std::string& type) { m.MakerFishsFormLuaLocal(roadId, type); })
+      .Overloads("MakerFishs",
+                 [](M& m, float fishTime, const std::string& fishType, int32_t index, const lua::LuaTableRef& ids,
+                    int32_t blood, float delay, const lua::LuaTableRef& road, const lua::Value&) {
+                   MakerFishsFromScript(m, fishTime, fishType, index, ids, blood, delay, road, false);
+                 },
+                 [](M& m, float fishTime, const std::string& fishType, int32_t index, const lua::LuaTableRef& ids,
+                    int32_t blood, float delay, const lua::LuaTableRef& road, const lua::Value&, bool init) {
+                   MakerFishsFromScript(m, fishTime, fishType, index, ids, blood, delay, road, init);
+                 })
       .Method("initRoomFish", &M::initRoomFish)
       .Method("addListPlayerGetNoFish", &M::addListPlayerGetNoFish)
       .Method("addFish", &M::addFish)
@@ -138,6 +165,9 @@ void CommonFishFields(lua::ClassBuilder<F>& c) {
       .Field("ObjName", Own<F>(&FishAttrBase::ObjName))
       .Field("TurnPostion", Own<F>(&FishAttrBase::TurnPostion))
       .Field("TurnRotaion", Own<F>(&FishAttrBase::TurnRotaion))
+      .Field("FishObj", Own<F>(&FishAttrBase::FishObj))
+      .Method("InitMessagePos", &F::InitMessagePos)
+      .Method("SetFishTalk", &F::SetFishTalk)
       .Method("StopSwim", &F::StopSwim)
       .Method("RecoverSwim", &F::RecoverSwim)
       .Method("DesFishOtherObj", [](F& f) { f.DesFishOtherObj(); })

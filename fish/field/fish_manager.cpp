@@ -194,6 +194,7 @@ void CreateFishT<V>::HandleNext() {
   fish->IsDie = false;
   fish->IsTarget = false;
   fish->ObjName = tmpl->name();
+  fish->InitMessagePos();
   fish->SetBoxes(true);
   if constexpr (V::is3D) {
     if (Transform* mesh = inst->Find("Fish/mesh")) mesh->sceneObject()->SetActive(true);

@@ -22,12 +22,18 @@ double Number(const lua::LuaTableRef& t, const char* key, const std::string& whe
   throw std::invalid_argument(where + "." + key + " is not a number");
 }
 
-int32_t Int(const lua::LuaTableRef& t, const char* key, const std::string& where) {
+}  // namespace
+
+int32_t RecordInt(const lua::LuaTableRef& t, const char* key, const std::string& where) {
   double d = Number(t, key, where);
   if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != double(int64_t(d)))
     throw std::invalid_argument(where + "." + key + " is not a 32-bit integer");
   return int32_t(d);
 }
+
+namespace {
+
+int32_t Int(const lua::LuaTableRef& t, const char* key, const std::string& where) { return RecordInt(t, key, where); }
 
 lua::LuaTableRef Table(const lua::Value& v, const std::string& where) {
   auto* t = std::get_if<lua::LuaTableRef>(&v.v);
@@ -43,6 +49,20 @@ void EachEntry(const lua::LuaTableRef& t, const std::string& where, F&& f) {
     f(Table(v, where + "[" + std::to_string(i) + "]"), where + "[" + std::to_string(i) + "]");
   }
 }
+
+}  // namespace
+
+std::vector<fishIdInfo> FishIdRecords(const lua::LuaTableRef& list, const std::string& where) {
+  std::vector<fishIdInfo> out;
+  EachEntry(list, where, [&](const lua::LuaTableRef& e, const std::string& we) {
+    fishIdInfo& id = out.emplace_back();
+    id.set_fishid(Int(e, "fishId", we));
+    id.set_fishalive(Int(e, "fishAlive", we));
+  });
+  return out;
+}
+
+namespace {
 
 // The room entry reply's fish lines as the scripts hold them (decoded record tables) into
 // catalogue records. All or nothing: a bad record leaves the model's list as it was.
@@ -63,11 +83,7 @@ std::vector<onRoomFishOut> RoomRecords(const lua::LuaTableRef& list) {
     if (!t.Get(std::string("is_call")).is_nil()) r.set_is_call(Int(t, "is_call", w));
     lua::Value ids = t.Get(std::string("fishIdList"));
     if (!ids.is_nil())
-      EachEntry(Table(ids, w + ".fishIdList"), w + ".fishIdList", [&](const lua::LuaTableRef& e, const std::string& we) {
-        auto* id = r.add_fishidlist();
-        id->set_fishid(Int(e, "fishId", we));
-        id->set_fishalive(Int(e, "fishAlive", we));
-      });
+      for (auto& id : FishIdRecords(Table(ids, w + ".fishIdList"), w + ".fishIdList")) *r.add_fishidlist() = id;
     lua::Value items = t.Get(std::string("itemInfos"));
     if (!items.is_nil())
       EachEntry(Table(items, w + ".itemInfos"), w + ".itemInfos", [&](const lua::LuaTableRef& e, const std::string& we) {

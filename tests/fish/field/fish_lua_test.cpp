@@ -140,6 +140,45 @@ TEST_F(FishLua, TouchAimingAndListIndexing) {
   )");
 }
 
+TEST_F(FishLua, MakerFishsTakesRecordTables) {
+  test::LogCapture log;
+  Run(R"(
+    m = FishManager2D.Instance
+    FishModel2D.Instance.roomTime = 0
+    m:MakerFishs(0, "c", 1, {{fishId = 2001, fishAlive = 1}, {fishId = "2002", fishAlive = "1"}}, 7, 0,
+                 {roadID = 502}, {})
+  )");
+  ASSERT_TRUE(rt.StepUntil([&] { return mgr->CurFishNum == 2; }, 20));
+  Run(R"(
+    local f
+    for _, x in ipairs(m.FishList) do if x.fishId == 2002 then f = x end end
+    assert(f.fishBlood == 7 and f.templateIndex == 1 and f.fishType == "c")
+    -- Catch-up: with init, the fish already due are made at once.
+    FishModel2D.Instance.roomTime = 1000
+    m:MakerFishs(0, "e", 0, {{fishId = 3001, fishAlive = 1}}, 1, 0, {roadID = 501}, nil, true)
+    assert(m:getFishByFishId(3001) ~= nil and m.CurFishNum == 3, m.CurFishNum)
+  )");
+  struct Bad {
+    const char* call;
+    const char* text;
+  };
+  for (const Bad& b : {Bad{"m:MakerFishs(0, 'c', 0, {{fishId = 'x', fishAlive = 1}}, 1, 0, {roadID = 502}, {})",
+                           "fishId_Lish[1].fishId is not a number"},
+                       Bad{"m:MakerFishs(0, 'c', 0, {}, 1, 0, {}, {})", "road.roadID is not a number"},
+                       Bad{"m:MakerFishs(0, 'c', 0, {}, 1, 0, {roadID = 502})",
+                           "invalid arguments to method: FishManager2D.MakerFishs"}}) {
+    SCOPED_TRACE(b.call);
+    auto res = vm.DoString(std::string("local ok, err = pcall(function() ") + b.call + " end) return ok, tostring(err)");
+    ASSERT_EQ(res.size(), 2u);
+    EXPECT_EQ(std::get<bool>(res[0].v), false);
+    EXPECT_NE(std::get<std::string>(res[1].v).find(b.text), std::string::npos) << std::get<std::string>(res[1].v);
+  }
+  // A letter without templates: the fish-out's own error line, nothing made.
+  Run("m:MakerFishs(0, 'z', 0, {{fishId = 4001, fishAlive = 1}}, 1, 0, {roadID = 502}, {})");
+  EXPECT_EQ(log.lines.back().second, "游戏发生错误,未知鱼类型: z");
+  EXPECT_EQ(mgr->getFishByFishId(4001), nullptr);
+}
+
 TEST_F(FishLua, BulletTriggerReportsWhatItTouched) {
   struct Touch {
     const char* tag;
