@@ -27,10 +27,20 @@ Touch Input::GetTouch(int index) const {
   return touches_[static_cast<size_t>(index)];
 }
 
+void Input::ScrollMouse(float delta) { queue_.push_back({EvKind::Scroll, KeyCode::None, 0, Vector2(0, delta)}); }
+
+float Input::GetAxis(std::string_view name) const {
+  if (name == "Mouse X") return mouse_delta_.x * kMouseSensitivity;
+  if (name == "Mouse Y") return mouse_delta_.y * kMouseSensitivity;
+  if (name == "Mouse ScrollWheel") return scroll_delta_.y * 0.1f;
+  return 0;
+}
+
 void Input::BeginFrame(float frameTime) {
   down_.clear();
   up_.clear();
   mouse_delta_ = Vector2();
+  scroll_delta_ = Vector2();
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                 [](const Touch& t) {
                                   return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
@@ -56,6 +66,9 @@ void Input::Apply(const Event& e) {
       break;
     case EvKind::KeyUp:
       if (held_.erase(e.key)) up_.insert(e.key);
+      break;
+    case EvKind::Scroll:
+      scroll_delta_.y += e.pos.y;
       break;
     case EvKind::MouseMove:
       mouse_delta_ += e.pos - mouse_position_;

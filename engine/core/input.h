@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "engine/math/vector2.h"
@@ -51,6 +52,8 @@ class Input {
   void PressMouseButton(int button);
   void ReleaseMouseButton(int button);
   void MoveMouse(Vector2 position);
+  // Turns the scroll wheel by `delta` notches (positive away from the user).
+  void ScrollMouse(float delta);
   void TouchDown(int fingerId, Vector2 position);
   void TouchMove(int fingerId, Vector2 position);
   void TouchUp(int fingerId, Vector2 position);
@@ -68,6 +71,12 @@ class Input {
   bool anyKeyDown() const { return !down_.empty(); }
   Vector3 mousePosition() const { return Vector3(mouse_position_.x, mouse_position_.y, 0); }
   Vector2 mouseDelta() const { return mouse_delta_; }
+  Vector2 mouseScrollDelta() const { return scroll_delta_; }
+  // The pointer axes of this frame: "Mouse X" and "Mouse Y" are the pointer's movement in
+  // pixels times kMouseSensitivity, "Mouse ScrollWheel" the wheel's notches times 0.1; any other
+  // name reads 0.
+  static constexpr float kMouseSensitivity = 0.1f;
+  float GetAxis(std::string_view name) const;
   int touchCount() const { return static_cast<int>(touches_.size()); }
   // A copy of touch `index`; a default touch when out of range.
   Touch GetTouch(int index) const;
@@ -80,7 +89,7 @@ class Input {
 
  private:
   static KeyCode MouseKey(int button) { return static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button); }
-  enum class EvKind { KeyDown, KeyUp, MouseMove, TouchDown, TouchMove, TouchUp, TouchCancel };
+  enum class EvKind { KeyDown, KeyUp, MouseMove, Scroll, TouchDown, TouchMove, TouchUp, TouchCancel };
   struct Event {
     EvKind kind;
     KeyCode key = KeyCode::None;
@@ -91,7 +100,7 @@ class Input {
 
   std::vector<Event> queue_;
   std::set<KeyCode> held_, down_, up_;
-  Vector2 mouse_position_, mouse_delta_;
+  Vector2 mouse_position_, mouse_delta_, scroll_delta_;
   std::vector<Touch> touches_;
   std::set<int> touched_this_frame_;
 };

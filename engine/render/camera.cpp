@@ -8,10 +8,16 @@
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 
 namespace {
+std::vector<WillRenderObjectListener*>& WillRender() {
+  static std::vector<WillRenderObjectListener*> listeners;
+  return listeners;
+}
+Camera* rendering = nullptr;
 std::vector<Camera*>& Enabled() {
   static std::vector<Camera*> cameras;
   return cameras;
@@ -82,10 +88,73 @@ Camera* Camera::main() {
 
 const std::vector<Camera*>& Camera::allCameras() { return Enabled(); }
 
+WillRenderObjectListener::WillRenderObjectListener() { WillRender().push_back(this); }
+WillRenderObjectListener::~WillRenderObjectListener() {
+  auto& v = WillRender();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+Camera* Camera::current() { return rendering; }
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+  if (has_view_) return view_;
+  return Matrix4x4::Scale(Vector3(1, 1, -1)) * transform()->worldToLocalMatrix();
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+  if (has_projection_) return projection_;
+  if (orthographic) {
+    const float h = orthographicSize, w = h * aspect();
+    return Matrix4x4::Ortho(-w, w, -h, h, nearClipPlane, farClipPlane);
+  }
+  return Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
+}
+
+Matrix4x4 Camera::CalculateObliqueMatrix(Vector4 plane) const {
+  Matrix4x4 p = projectionMatrix();
+  auto sgn = [](float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); };
+  const Vector4 q = p.inverse() * Vector4(sgn(plane.x), sgn(plane.y), 1, 1);
+  const float dot = plane.x * q.x + plane.y * q.y + plane.z * q.z + plane.w * q.w;
+  // A plane through the camera leaves nothing to clip against: the projection stays.
+  if (dot == 0) return p;
+  const float k = 2 / dot;
+  const float c[4] = {plane.x * k, plane.y * k, plane.z * k, plane.w * k};
+  for (int i = 0; i < 4; ++i) p.m[2][i] = c[i] - p.m[3][i];
+  return p;
+}
+
+void Camera::AddCommandBuffer(CameraEvent stage, CommandBuffer* buffer) {
+  if (buffer) buffers_[static_cast<int>(stage)].push_back(buffer);
+}
+
+void Camera::RemoveCommandBuffer(CameraEvent stage, CommandBuffer* buffer) {
+  auto& v = buffers_[static_cast<int>(stage)];
+  v.erase(std::remove(v.begin(), v.end(), buffer), v.end());
+}
+
+const std::vector<CommandBuffer*>& Camera::GetCommandBuffers(CameraEvent stage) const {
+  return buffers_[static_cast<int>(stage)];
+}
+
 void Camera::Render() {
   ++render_count_;
   if (!sceneObject()) return;
   Ref<Camera> self(this);
+  Camera* outer = rendering;
+  rendering = this;
+  // By index: a listener may make others (a reflection camera) while being told.
+  auto& listeners = WillRender();
+  for (size_t i = 0; i < listeners.size() && self; ++i) {
+    auto* c = dynamic_cast<Component*>(listeners[i]);
+    if (!c || c->IsDestroyed() || !c->sceneObject() || !c->sceneObject()->activeInHierarchy()) continue;
+    if (!(cullingMask & (1 << (c->sceneObject()->layer() & 31)))) continue;
+    auto* r = c->sceneObject()->GetComponent<Renderer>();
+    if (!r || !r->enabled) continue;
+    WillRenderObjectListener* l = listeners[i];
+    Runtime::Guard("OnWillRenderObject", c, [l] { l->OnWillRenderObject(); });
+  }
+  rendering = outer;
+  if (!self) return;
   for (Component* c : sceneObject()->GetAllComponents()) {
     auto* l = dynamic_cast<PostRenderListener*>(c);
     if (!l || !c->isActiveAndEnabled()) continue;

@@ -10,6 +10,8 @@
 #include "engine/math/matrix4x4.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector3.h"
+#include "engine/math/vector4.h"
+#include "engine/render/command_buffer.h"
 
 namespace engine {
 
@@ -19,6 +21,20 @@ struct Ray {
   Vector3 origin;
   Vector3 direction;  // unit length
   Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+enum class RenderingPath { UsePlayerSettings = -1, Forward = 1, DeferredShading = 3 };
+
+// Components told just before a camera renders their object (an active object with an enabled
+// renderer on a layer the camera draws); Camera::current() is that camera meanwhile.
+class WillRenderObjectListener {
+ public:
+  virtual void OnWillRenderObject() = 0;
+
+ protected:
+  WillRenderObjectListener();
+  virtual ~WillRenderObjectListener();
 };
 
 // Components that want a call after their object's camera rendered.
@@ -40,6 +56,29 @@ class Camera : public Behaviour {
   Color backgroundColor{0.19f, 0.3f, 0.47f, 0};
   Rect rect{0, 0, 1, 1};  // normalised viewport
   Ref<RenderTexture> targetTexture;
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  RenderingPath renderingPath = RenderingPath::UsePlayerSettings;
+  bool allowMSAA = true;
+  bool allowHDR = false;
+
+  // World to camera space (camera space looks down -z); from the transform unless set.
+  Matrix4x4 worldToCameraMatrix() const;
+  void set_worldToCameraMatrix(const Matrix4x4& m) { view_ = m, has_view_ = true; }
+  void ResetWorldToCameraMatrix() { has_view_ = false; }
+  // From the projection settings unless set.
+  Matrix4x4 projectionMatrix() const;
+  void set_projectionMatrix(const Matrix4x4& m) { projection_ = m, has_projection_ = true; }
+  void ResetProjectionMatrix() { has_projection_ = false; }
+  // The projection with its near plane replaced by `clipPlane` (camera space).
+  Matrix4x4 CalculateObliqueMatrix(Vector4 clipPlane) const;
+
+  // Command buffers run at a stage of this camera's rendering (recorded, not run). The camera
+  // does not own them; whoever adds one removes it before it goes.
+  void AddCommandBuffer(CameraEvent stage, CommandBuffer* buffer);
+  void RemoveCommandBuffer(CameraEvent stage, CommandBuffer* buffer);
+  const std::vector<CommandBuffer*>& GetCommandBuffers(CameraEvent stage) const;
+  // The camera rendering now, or null outside a render.
+  static Camera* current();
 
   // The viewport in pixels of the screen (or of the target texture).
   Rect pixelRect() const;
@@ -67,6 +106,9 @@ class Camera : public Behaviour {
  private:
   int hook_ = -1;
   int render_count_ = 0;
+  Matrix4x4 view_, projection_;
+  bool has_view_ = false, has_projection_ = false;
+  std::vector<CommandBuffer*> buffers_[2];
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/render/shader.h"
+
 namespace engine::render {
 
 namespace {
@@ -23,7 +25,12 @@ nlohmann::json& Slot(res::Material& m, std::string_view name) {
 
 bool HasProperty(const res::Material& m, std::string_view name) {
   auto props = m.data.find("properties");
-  return props != m.data.end() && props->is_object() && props->contains(std::string(name));
+  if (props != m.data.end() && props->is_object() && props->contains(std::string(name))) return true;
+  // Or one its shader declares.
+  if (const ShaderInfo* s = Shader::Find(m.shader))
+    for (const std::string& p : s->properties)
+      if (p == name) return true;
+  return false;
 }
 
 void SetFloat(res::Material& m, std::string_view name, float v) { Slot(m, name) = {{"kind", "float"}, {"v", v}}; }

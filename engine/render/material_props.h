@@ -11,6 +11,7 @@
 
 namespace engine::render {
 
+// True for a property set on the material or declared by its shader.
 bool HasProperty(const res::Material& m, std::string_view name);
 void SetFloat(res::Material& m, std::string_view name, float v);
 void SetVector(res::Material& m, std::string_view name, Vector4 v);

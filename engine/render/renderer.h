@@ -8,6 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
+#include "engine/math/vector4.h"
 #include "engine/res/assets.h"
 
 namespace engine {
@@ -21,6 +22,9 @@ class Renderer : public Component {
   bool castShadows = true;
   Ref<res::Material> sharedMaterial;
   res::Material* material();
+  // Baked lighting: the index into the scene's lightmaps (-1: none) and the part it uses.
+  int lightmapIndex = -1;
+  Vector4 lightmapScaleOffset{1, 1, 0, 0};
 
  private:
   std::unique_ptr<res::Material> own_;
@@ -58,6 +62,13 @@ class LODGroup : public Component {
  private:
   int forced_ = -1;
 };
+
+namespace render {
+// Global state of the drawing: triangles' front faces flipped (for mirrored views).
+struct RenderState {
+  static inline bool invertCulling = false;
+};
+}  // namespace render
 
 // A small mesh: vertex positions, triangle indices and texture coordinates.
 class Mesh final : public Object {

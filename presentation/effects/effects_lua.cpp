@@ -4,7 +4,10 @@
 #include "engine/lua/bind.h"
 #include "presentation/effects/animator_manager.h"
 #include "presentation/effects/distortion_model.h"
+#include "presentation/effects/camera_components.h"
 #include "presentation/effects/material_effects.h"
+#include "presentation/effects/surface_effects.h"
+#include "presentation/effects/view_behaviours.h"
 
 namespace presentation {
 
@@ -75,6 +78,66 @@ void RegisterEffectSceneTypes(engine::lua::Registry& r) {
       .With(AsComponent<ActiveSelf>())
       .Field("delay", &ActiveSelf::delay)
       .Field("Count_down", &ActiveSelf::Count_down);
+  r.Class<LookAt>("LookAt").Base<engine::Behaviour>().With(AsComponent<LookAt>()).Field("lockY", &LookAt::lockY);
+  r.Class<LookAtCamera>("LookAtCamera")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<LookAtCamera>())
+      .Field("lookOnlyOnAwake", &LookAtCamera::lookOnlyOnAwake);
+  using S = SoundPlayTime;
+  r.Class<S>("SoundPlayTime")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<S>())
+      .Field("playOnAwake", &S::playOnAwake)
+      .Field("loopCheck", &S::loopCheck)
+      .Field("waitTime", &S::waitTime)
+      .Field("loopWaitTime", &S::loopWaitTime)
+      .Field("flag", &S::flag);
+  r.Class<Replay>("Replay")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<Replay>())
+      .Field("AutoReplay", &Replay::AutoReplay)
+      .Field("replayTimer", &Replay::replayTimer)
+      .Field("playSpeed", &Replay::playSpeed);
+  using O = SmoothCameraOrbit;
+  r.Class<O>("SmoothCameraOrbit")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<O>())
+      .Field("distance", &O::distance)
+      .Field("maxDistance", &O::maxDistance)
+      .Field("minDistance", &O::minDistance)
+      .Field("xSpeed", &O::xSpeed)
+      .Field("ySpeed", &O::ySpeed)
+      .Field("zoomDampening", &O::zoomDampening)
+      .Field("autoRotate", &O::autoRotate)
+      .Field("autoRotateSpeed", &O::autoRotateSpeed);
+  r.Class<BaseMaterial>("BaseMaterial").Base<engine::Behaviour>().With(AsComponent<BaseMaterial>()).Field("life", &BaseMaterial::life);
+  using F = SetFlowTexMaterial;
+  r.Class<F>("SetFlowTexMaterial")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<F>())
+      .Field("speed", &F::speed)
+      .Field("amScale", &F::amScale)
+      .Field("width", &F::width);
+  r.Class<Vortex>("Vortex")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<Vortex>())
+      .Field("strength", &Vortex::strength)
+      .Field("useCurve", &Vortex::useCurve);
+  r.Class<TemplateLightmapData>("TemplateLightmapData").Base<engine::Behaviour>().With(AsComponent<TemplateLightmapData>());
+  using P = PlanarReflection;
+  r.Class<P>("PlanarReflection")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<P>())
+      .Field("_reflectSkybox", &P::_reflectSkybox)
+      .Field("_clipPlaneOffset", &P::_clipPlaneOffset)
+      .Field("_blurOn", &P::_blurOn)
+      .Field("_blurSize", &P::_blurSize)
+      .Field("_blurIterations", &P::_blurIterations)
+      .Field("_downsample", &P::_downsample);
+  r.Class<CommandBufferBlurRefraction>("CommandBufferBlurRefraction")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<CommandBufferBlurRefraction>())
+      .Field("m_BlurShader", &CommandBufferBlurRefraction::m_BlurShader);
 }
 
 }  // namespace presentation
