@@ -9,6 +9,7 @@
 #include "framework/core/lua_helper.h"
 #include "framework/resource/resource_loads.h"
 #include "presentation/award.h"
+#include "presentation/click_object_3d.h"
 #include "presentation/lua_tween.h"
 #include "presentation/mesh_effects.h"
 #include "presentation/screen_adapt.h"
@@ -272,6 +273,16 @@ void RegisterPointerMembersLua(Registry& r) {
 }
 
 void RegisterPresentationSceneTypes(Registry& r) {
+  r.Class<ClickObject3D>("ClickObject3D").Base<engine::Behaviour>().With(AsComponent<ClickObject3D>());
+  {
+    // What a ray cast met, as ClickObject3D hands it to the scripts.
+    using H = RaycastHitRecord;
+    r.Class<H>("RaycastHit")
+        .Field("point", &H::point)
+        .Field("normal", &H::normal)
+        .Field("distance", &H::distance)
+        .Property("transform", [](const H& h) { return h.transform.get(); });
+  }
   r.Class<OnClickFunc>("OnClickFunc").Base<engine::Behaviour>().With(AsComponent<OnClickFunc>());
   r.Class<OnDownFunc>("OnDownFunc").Base<engine::Behaviour>().With(AsComponent<OnDownFunc>());
   r.Class<OnUpFunc>("OnUpFunc").Base<engine::Behaviour>().With(AsComponent<OnUpFunc>());
