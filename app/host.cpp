@@ -46,8 +46,7 @@ using nlohmann::json;
 namespace {
 
 // Owned by the host and closed with it: assets must go before the resource layer's statics.
-engine::res::BuiltinResources* g_builtins = nullptr;
-engine::res::BuiltinResources& Builtins() { return *g_builtins; }
+engine::res::BuiltinResources& Builtins() { return *engine::res::BuiltinResources::Current(); }
 
 std::string Absolute(const std::string& p) {
   std::error_code ec;
@@ -70,7 +69,7 @@ std::string ProgramFolder() {
 
 Host::Host(HostOptions options)
     : options_(std::move(options)), builtins_(std::make_unique<engine::res::BuiltinResources>()) {
-  g_builtins = builtins_.get();
+  engine::res::BuiltinResources::SetCurrent(builtins_.get());
 }
 
 Host::~Host() {
@@ -78,8 +77,8 @@ Host::~Host() {
   // the host handed out: none may reach a destroyed host.
   runtime_.reset();
   ClearServices();
+  engine::res::BuiltinResources::SetCurrent(nullptr);
   builtins_.reset();
-  g_builtins = nullptr;
 }
 
 bool Host::LoadSettings() {

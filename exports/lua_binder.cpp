@@ -58,6 +58,12 @@
 #include "engine/stubs/crash_report.h"
 #include "engine/stubs/skeleton.h"
 #include "engine/stubs/web_view.h"
+#include "engine/anim/lua/animation_types_lua.h"
+#include "engine/core/lua/services_lua.h"
+#include "engine/physics/physics_lua.h"
+#include "engine/render/render_lua.h"
+#include "engine/ui/lua/text_mesh_lua.h"
+#include "framework/util/engine_facts_lua.h"
 
 namespace exports {
 
@@ -140,10 +146,37 @@ void LuaBinder::Register(Registry& r) {
   r.SetGroup(engine::meta::Group::engine);
   r.Module(kEngineModule, [](Registry& m) {
     core::RegisterObjectLua(m);
+    core::RegisterPreferencesLua(m);
     core::RegisterComponentLua(m);
     core::RegisterTransformLua(m);
+    engine::RegisterLightLua(m);
     core::RegisterBehaviourLua(m);
+    core::RegisterBehaviourBaseLua(m);
     core::RegisterSceneObjectLua(m);
+    engine::anim_lua::RegisterTrackedReferenceLua(m);
+    framework::RegisterApplicationLua(m);
+    engine::physics::RegisterPhysicsLua(m);
+    engine::physics::RegisterColliderLua(m);
+    core::RegisterTimeLua(m);
+    core::RegisterHash128Lua(m);
+    engine::RegisterShaderLua(m);
+    engine::RegisterRendererLua(m);
+    core::RegisterScreenLua(m);
+    engine::RegisterCameraClearFlagsLua(m);
+    engine::RegisterParticleSystemLua(m);
+    engine::RegisterLightTypeLua(m);
+    core::RegisterSleepTimeoutLua(m);
+    core::RegisterInputLua(m);
+    core::RegisterLocationServiceLua(m);
+    core::RegisterLocationInfoLua(m);
+    framework::RegisterNetworkReachabilityLua(m);
+    engine::RegisterSkinnedMeshRendererLua(m);
+    engine::anim_lua::RegisterAnimationBlendModeLua(m);
+    engine::anim_lua::RegisterQueueModeLua(m);
+    engine::anim_lua::RegisterPlayModeLua(m);
+    framework::RegisterQualitySettingsLua(m);
+    engine::RegisterRenderSettingsLua(m);
+    engine::res::RegisterBuiltinResourcesLua(m);
     core::RegisterSpaceLua(m);
     core::RegisterKeyCodeLua(m);
     core::RegisterWrapModeLua(m);
@@ -159,12 +192,21 @@ void LuaBinder::Register(Registry& r) {
     engine::web::RegisterUrlFetchLua(m);            // the handle of Util's form posts
     engine::anim_lua::RegisterAnimatorLua(m);      // Animator
     engine::ui_lua::RegisterUiEngineLua(m);         // camera, rect transform, canvas, canvas group
+    engine::ui_lua::RegisterRectTransformUtilityLua(m);
+    engine::anim_lua::RegisterAnimatorCullingModeLua(m);
+    engine::ui_lua::RegisterRectOffsetLua(m);
+    engine::ui_lua::RegisterTextAnchorLua(m);
+    engine::ui_lua::RegisterHorizontalWrapModeLua(m);
+    engine::ui_lua::RegisterVerticalWrapModeLua(m);
+    framework::RegisterDeviceInfoLua(m);
+    engine::ui_lua::RegisterTextMeshLua(m);
     // Events first: the event-system and interface event classes derive from them.
     m.Module("Events", [](Registry& e) { engine::ui_lua::RegisterEngineEventsLua(e); });
     m.Module("EventSystems", [](Registry& e) { engine::ui_lua::RegisterEventSystemLua(e); });
     m.Module("UI", [](Registry& u) { engine::ui_lua::RegisterUiLua(u); });
     m.Module("Networking", [](Registry& n) { engine::web::RegisterWebRequestLua(n); });
     m.Module("Video", [](Registry& v) { engine::RegisterVideoPlayerLua(v); });
+    engine::ui_lua::RegisterEngineCallbacksLua(m);  // the callback-only nested modules
   });
   r.SetGroup(engine::meta::Group::app);
   // The SDK facade.
@@ -216,6 +258,20 @@ void LuaBinder::Register(Registry& r) {
   r.Module("SocketHelper", [](Registry& m) { net::RegisterSocketHelperModuleLua(m); });
   r.Module("WebViewPlugin", [](Registry& m) { engine::stubs::RegisterWebViewModuleLua(m); });
   r.Module("OpenCameraOrAlbum", [](Registry& m) { bridges::RegisterOpenCameraOrAlbumModuleLua(m); });
+  // Lazy preloads: opened on first require or push.
+  const std::string engine_module = kEngineModule;
+  engine::PreloadMeshRendererLua(r, engine_module);
+  engine::physics::PreloadBoxColliderLua(r, engine_module);
+  engine::physics::PreloadMeshColliderLua(r, engine_module);
+  engine::physics::PreloadSphereColliderLua(r, engine_module);
+  engine::physics::PreloadCharacterControllerLua(r, engine_module);
+  engine::physics::PreloadCapsuleColliderLua(r, engine_module);
+  engine::anim_lua::PreloadAnimationLua(r, engine_module);
+  engine::anim_lua::PreloadAnimationClipLua(r, engine_module);
+  engine::anim_lua::PreloadAnimationStateLua(r, engine_module);
+  engine::anim_lua::PreloadBlendWeightsLua(r, engine_module);
+  engine::PreloadRenderTextureLua(r, engine_module);
+  engine::physics::PreloadRigidbodyLua(r, engine_module);
 }
 
 void LuaBinder::Bind(engine::lua::LuaVm& vm) {
@@ -249,6 +305,7 @@ void DelegateFactory::Init() {
   engine::skeleton::RegisterSkeletonDelegateTypes("Skeleton2D");
   Table::Register<void(std::string, std::string, engine::stubs::CrashLogSeverity)>("CrashReport.LogCallback");
   engine::stubs::RegisterWebViewDelegateTypes("WebViewPlugin");
+  engine::ui_lua::RegisterEngineCallbackTypes(kEngineModule);
 }
 
 void RegisterAll(engine::lua::LuaVm& vm) {

@@ -43,3 +43,14 @@ class Behaviour : public Component {
 };
 
 }  // namespace engine
+
+namespace engine {
+
+// The script component base: a behaviour with nothing of its own, which script-extended
+// components build on.
+class BehaviourBase : public Behaviour {
+ public:
+  BehaviourBase() = default;
+};
+
+}  // namespace engine

@@ -151,16 +151,7 @@ void Registry::AddPreload(const std::string& full_name, std::type_index cpp,
       if (rec->type) LuaVm::From(L)->impl().preloads.erase(rec->type->cpp);
       return 0;
     });
-    const std::string& full = rec->name;
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    size_t start = 0;
-    while (true) {
-      const size_t dot = full.find('.', start);
-      lua_getfield(L, -1, full.substr(start, dot == std::string::npos ? std::string::npos : dot - start).c_str());
-      lua_remove(L, -2);
-      if (dot == std::string::npos || !lua_istable(L, -1)) break;
-      start = dot + 1;
-    }
+    detail::PushDotted(L, rec->name);
     return 1;
   }, 1);
   lua_rawset(L, -3);

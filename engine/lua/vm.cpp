@@ -295,9 +295,7 @@ ValueList LuaVm::Require(const std::string& module) {
   return detail::Collect(*this, base + 1);
 }
 
-namespace {
-// Pushes the value at a dotted name (raw steps), or nil.
-void PushDotted(lua_State* L, const std::string& dotted) {
+void detail::PushDotted(lua_State* L, const std::string& dotted) {
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   size_t start = 0;
   while (true) {
@@ -315,12 +313,11 @@ void PushDotted(lua_State* L, const std::string& dotted) {
     start = dot + 1;
   }
 }
-}  // namespace
 
 LuaCallback LuaVm::GetFunction(const std::string& dotted) const {
   if (!L_) return {};
   auto* self = const_cast<LuaVm*>(this);
-  PushDotted(L_, dotted);
+  detail::PushDotted(L_, dotted);
   LuaCallback cb = lua_isfunction(L_, -1) ? self->MakeCallback(-1) : LuaCallback();
   lua_pop(L_, 1);
   return cb;
@@ -330,7 +327,7 @@ std::optional<ValueList> LuaVm::CallFunction(const std::string& dotted, const Va
   if (!L_) return std::nullopt;
   CallDepth depth(*this);
   const int base = lua_gettop(L_);
-  PushDotted(L_, dotted);
+  detail::PushDotted(L_, dotted);
   if (!lua_isfunction(L_, -1)) {
     lua_settop(L_, base);
     return std::nullopt;
@@ -342,7 +339,7 @@ std::optional<ValueList> LuaVm::CallFunction(const std::string& dotted, const Va
 
 Value LuaVm::GetGlobal(const std::string& dotted) const {
   if (!L_) return {};
-  PushDotted(L_, dotted);
+  detail::PushDotted(L_, dotted);
   Value v = const_cast<LuaVm*>(this)->ToValue(-1);
   lua_pop(L_, 1);
   return v;

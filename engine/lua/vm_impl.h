@@ -82,6 +82,9 @@ int FileLoader(lua_State* L);
 extern const char* const kRoutines;
 // The values from `from` to the top, popped.
 ValueList Collect(LuaVm& vm, int from);
+// Pushes the value at a dotted name from the global table (raw steps), or nil when a step is
+// not a table.
+void PushDotted(lua_State* L, const std::string& dotted);
 }  // namespace detail
 
 }  // namespace engine::lua

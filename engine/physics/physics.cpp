@@ -181,15 +181,26 @@ Collider::~Collider() {
 
 std::unique_ptr<Component> Collider::Clone() const {
   auto c = std::make_unique<Collider>();
-  c->shape = shape;
-  c->center = center;
-  c->size = size;
-  c->radius = radius;
-  c->height = height;
-  c->isTrigger = isTrigger;
-  c->material = material;
-  c->set_enabled(enabled());
+  CopyTo(*c);
   return c;
+}
+
+int CharacterController::Move(Vector3 motion) {
+  if (Transform* t = transform()) t->set_position(t->position() + motion);
+  const float dt = Runtime::Get().time().deltaTime();
+  velocity_ = dt > 0 ? motion * (1.0f / dt) : Vector3{0, 0, 0};
+  return 0;
+}
+
+void Collider::CopyTo(Collider& c) const {
+  c.shape = shape;
+  c.center = center;
+  c.size = size;
+  c.radius = radius;
+  c.height = height;
+  c.isTrigger = isTrigger;
+  c.material = material;
+  c.set_enabled(enabled());
 }
 
 void Collider::OnEnable() { PhysicsWorld::Get().Add(*this); }

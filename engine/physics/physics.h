@@ -83,6 +83,8 @@ class Collider : public Behaviour {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  // Copies the shape, the trigger flag and the enabled state (for a subclass's Clone).
+  void CopyTo(Collider& c) const;
 
  private:
   friend class PhysicsWorld;
@@ -91,6 +93,45 @@ class Collider : public Behaviour {
   std::unique_ptr<Body> body_;
   Rigidbody* rigidbody_ = nullptr;
   bool shape_dirty_ = true;
+};
+
+// Colliders of one shape, as scenes and scripts add them by type name.
+template <ShapeKind Kind, class Self>
+class ShapedCollider : public Collider {
+ public:
+  ShapedCollider() { shape = Kind; }
+  std::unique_ptr<Component> Clone() const override {
+    auto c = std::make_unique<Self>();
+    CopyTo(*c);
+    static_cast<const Self&>(*this).CopyOwn(*c);
+    return c;
+  }
+  void CopyOwn(Self&) const {}
+};
+
+class BoxCollider : public ShapedCollider<ShapeKind::Box, BoxCollider> {};
+class SphereCollider : public ShapedCollider<ShapeKind::Sphere, SphereCollider> {};
+class CapsuleCollider : public ShapedCollider<ShapeKind::Capsule, CapsuleCollider> {};
+
+// Collides as its box (`size` around `center`): there are no triangle meshes here. `convex` is
+// kept for scripts and scenes that set it.
+class MeshCollider : public ShapedCollider<ShapeKind::Box, MeshCollider> {
+ public:
+  bool convex = false;
+  void CopyOwn(MeshCollider& c) const { c.convex = convex; }
+};
+
+// A capsule that Move carries along: the object moves by the motion as given (no sliding along
+// other colliders); `velocity` is the last motion over the frame time.
+class CharacterController : public ShapedCollider<ShapeKind::Capsule, CharacterController> {
+ public:
+  Vector3 velocity() const { return velocity_; }
+  bool isGrounded() const { return false; }
+  // Returns the collision flags of the move: none, as nothing stops it.
+  int Move(Vector3 motion);
+
+ private:
+  Vector3 velocity_{0, 0, 0};
 };
 
 struct RaycastHit {

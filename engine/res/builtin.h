@@ -26,8 +26,13 @@ class BuiltinResources {
 
   ResourceBundle* bundle() const { return bundle_.get(); }
 
+  // The program's own set while its owner (the host) runs; null before and after.
+  static BuiltinResources* Current() { return current_; }
+  static void SetCurrent(BuiltinResources* b) { current_ = b; }
+
  private:
   std::unique_ptr<ResourceBundle> bundle_;
+  static inline BuiltinResources* current_ = nullptr;
 };
 
 }  // namespace engine::res

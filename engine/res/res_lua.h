@@ -8,5 +8,7 @@ class Registry;
 namespace engine::res {
 
 void RegisterResLua(engine::lua::Registry& r);
+// BuiltinResources: loads from the program's own set.
+void RegisterBuiltinResourcesLua(engine::lua::Registry& r);
 
 }  // namespace engine::res

@@ -103,26 +103,6 @@ class ExportListTest : public testing::Test {
     exports::Install();
     engine::lua::GetExportHook()(vm);
   }
-  // The table at a dotted path from the global table, or nil; leaves one value on the stack.
-  void PushPath(const std::string& dotted) {
-    lua_State* L = vm.L();
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    size_t start = 0;
-    while (true) {
-      const size_t dot = dotted.find('.', start);
-      const std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-      if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushnil(L);
-        return;
-      }
-      lua_pushlstring(L, part.data(), part.size());
-      lua_rawget(L, -2);
-      lua_remove(L, -2);
-      if (dot == std::string::npos) return;
-      start = dot + 1;
-    }
-  }
   // What the registration put where the record says: a class table, a function, a preload.
   std::string Check(const engine::lua::ExportRecord& r) {
     lua_State* L = vm.L();
@@ -134,7 +114,7 @@ class ExportListTest : public testing::Test {
       lua_getfield(L, -1, r.full_name.c_str());
       if (!lua_isfunction(L, -1)) problem = "no preload";
     } else {
-      PushPath(r.full_name);
+      engine::lua::detail::PushDotted(L, r.full_name);
       if (r.kind == Kind::Delegate && !lua_isfunction(L, -1)) problem = "no function at its path";
       if (r.kind == Kind::Class && !lua_istable(L, -1)) problem = "no class table at its path";
     }
