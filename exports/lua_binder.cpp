@@ -121,7 +121,6 @@ void LuaBinder::Register(Registry& r) {
     bridges::RegisterOpenCameraOrAlbumLua(m);  // OpenCameraOrAlbum
     bridges::DeclareWeiXinTypes(m);            // WeiXinUtl, QPWX, GameTip through Cs
     net::RegisterNetLua(m);                    // ZelWebsocket, DataStream, DataHolder, SocketHelper, DnsService
-    net::web::RegisterWebFormLua(m);           // WebForm
     net::web::RegisterDownloadFileLua(m);      // DownloadFile
     framework::RegisterSkinLua(m);             // SkinBehaviour, SkinManager
     framework::RegisterEncryptionLua(m);       // Encryption; AES through Cs
@@ -190,6 +189,7 @@ void LuaBinder::Register(Registry& r) {
     core::RegisterAsyncOperationLua(m);
     engine::RegisterAudioSourceLua(m);
     engine::web::RegisterUrlFetchLua(m);            // the handle of Util's form posts
+    net::web::RegisterWebFormLua(m);                // WebForm, the fields and files of a post
     engine::anim_lua::RegisterAnimatorLua(m);      // Animator
     engine::ui_lua::RegisterUiEngineLua(m);         // camera, rect transform, canvas, canvas group
     engine::ui_lua::RegisterRectTransformUtilityLua(m);
