@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,7 +202,8 @@ TEST_F(EngineModuleTest, RecordsAndStandInsKeepWhatScriptsSet) {
 
 TEST_F(EngineModuleTest, LegacyAnimationPlaysAClipToItsEnd) {
   auto* o = engine::SceneObject::Create("diver");
-  auto* clip = new engine::AnimationClip();
+  auto owned = std::make_unique<engine::AnimationClip>();  // the test owns its asset
+  auto* clip = owned.get();
   clip->length = 0.5f;
   vm.SetGlobal("o", engine::lua::Value(static_cast<engine::Object*>(o)));
   vm.SetGlobal("clip", engine::lua::Value(static_cast<engine::Object*>(clip)));
