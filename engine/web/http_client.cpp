@@ -149,7 +149,23 @@ struct WebDriver::Transfer {
   curl_slist* headers = nullptr;
   char errbuf[CURL_ERROR_SIZE] = {};
   bool handlerFailed = false;
+  // Set while the request's own reports run, and by an Abort made from inside one of them.
+  bool inReport = false;
+  bool cancelled = false;
+  int64_t lastSent = -1;
   std::string caFile;
+
+  // Runs one of the caller's reports; true when the caller aborted the request from inside it.
+  template <class F>
+  bool Report(F&& fn) {
+    struct Scope {
+      bool& flag;
+      ~Scope() { flag = false; }
+    } scope{inReport};
+    inReport = true;
+    fn();
+    return cancelled;
+  }
 
   ~Transfer() {
     if (headers) curl_slist_free_all(headers);
@@ -165,7 +181,7 @@ struct WebDriver::Transfer {
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
     r.expected_ = len;
     if (r.handler == HandlerKind::Script && r.script.receiveContentLength && r.code_ < 400)
-      r.script.receiveContentLength(len < 0 ? 0 : len);
+      Report([&] { r.script.receiveContentLength(len < 0 ? 0 : len); });
   }
 
   static size_t OnHeader(char* data, size_t size, size_t n, void* user) {
@@ -193,13 +209,19 @@ struct WebDriver::Transfer {
     long code = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
     r.code_ = code;
+    if (t->cancelled) return 0;
     t->Announce();
+    if (t->cancelled) return 0;
     r.downloaded_ += static_cast<int64_t>(len);
-    if (r.onProgress && r.code_ < 400) r.onProgress(r.downloaded_, r.expected_);
+    if (r.onProgress && r.code_ < 400 && t->Report([&] { r.onProgress(r.downloaded_, r.expected_); })) return 0;
     if (r.handler == HandlerKind::Script) {
       if (r.code_ >= 400) return len;  // an error page never reaches the caller's handler
-      if (r.script.receiveData &&
-          !r.script.receiveData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), len))) {
+      bool ok = true;
+      if (r.script.receiveData && t->Report([&] {
+            ok = r.script.receiveData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), len));
+          }))
+        return 0;
+      if (!ok) {
         t->handlerFailed = true;
         return 0;
       }
@@ -207,6 +229,16 @@ struct WebDriver::Transfer {
     }
     r.body_.insert(r.body_.end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + len);
     return len;
+  }
+
+  // Reports the upload's progress each time more of the body has gone out.
+  static int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancelled) return 1;
+    HttpRequest& r = *t->request;
+    if (!r.onUploadProgress || ultotal <= 0 || ulnow == t->lastSent) return 0;
+    t->lastSent = ulnow;
+    return t->Report([&] { r.onUploadProgress(ulnow, ultotal); }) ? 1 : 0;
   }
 };
 
@@ -273,22 +305,37 @@ void WebDriver::Send(const std::shared_ptr<HttpRequest>& request) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, t.get());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, t.get());
+  if (r.onUploadProgress) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::OnTransferInfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, t.get());
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
   curl_multi_add_handle(static_cast<CURLM*>(multi_), h);
   transfers_.push_back(std::move(t));
 }
 
+void WebDriver::MarkAborted(HttpRequest& r) {
+  r.done_ = true;
+  r.result_ = HttpRequest::Result::ConnectionError;
+  r.error_ = "Request aborted";
+  r.failure_ = HttpRequest::Failure::Aborted;
+  r.driver_ = nullptr;
+}
+
 void WebDriver::Cancel(HttpRequest* request) {
   for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
     if ((*it)->request.get() != request) continue;
+    if ((*it)->inReport) {
+      // The callback that is running answers curl with an abort; Pump drops the transfer then.
+      (*it)->cancelled = true;
+      MarkAborted(*request);
+      return;
+    }
     std::unique_ptr<Transfer> t = std::move(*it);
     transfers_.erase(it);
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
-    request->done_ = true;
-    request->result_ = HttpRequest::Result::ConnectionError;
-    request->error_ = "Request aborted";
-    request->failure_ = HttpRequest::Failure::Aborted;
-    request->driver_ = nullptr;
+    MarkAborted(*request);
     return;
   }
 }
@@ -347,7 +394,7 @@ void WebDriver::Pump() {
     curl_multi_remove_handle(m, easy);
     // The request stays alive through its own completion report even if the caller drops it.
     std::shared_ptr<HttpRequest> keep = t->request;
-    Finish(*t, rc);
+    if (!t->cancelled) Finish(*t, rc);
   }
 }
 

@@ -79,6 +79,8 @@ class HttpRequest {
   bool chunkedTransfer = true;
   // Called on the pumping thread after each received block: bytes so far, expected (-1 unknown).
   std::function<void(int64_t received, int64_t expected)> onProgress;
+  // Called on the pumping thread whenever more of the upload body has gone out: bytes sent, total.
+  std::function<void(int64_t sent, int64_t total)> onUploadProgress;
 
   // Why a transfer ended without a reply: set with Result::ConnectionError.
   enum class Failure { None, ConnectTimeout, Timeout, Aborted, Other };
@@ -162,12 +164,14 @@ class WebDriver {
   void TrustCertificateFile(std::string pemPath) { extraCaFile_ = std::move(pemPath); }
   const std::string& extraCaFile() const { return extraCaFile_; }
 
-  // Called by HttpRequest::Abort.
+  // Called by HttpRequest::Abort. From inside one of the request's own reports the transfer is
+  // only marked: curl must not lose a handle while it is calling out of it.
   void Cancel(HttpRequest* request);
 
  private:
   struct Transfer;
   void Finish(Transfer& t, int curlCode);
+  static void MarkAborted(HttpRequest& r);
   void* multi_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers_;
   std::string extraCaFile_;

@@ -68,6 +68,19 @@ std::shared_ptr<WWWRequest> StreamedDownload(const std::string& url, lua::LuaCal
       [fragment](const WWWRequest::Bytes& b) { lua::Invoke<void>(fragment, LuaBytes(b)); }, offset, host);
 }
 
+std::shared_ptr<WWWRequest> ScriptUpload(const std::string& url, const std::string& path, lua::LuaCallback progress,
+                                         const std::string& host) {
+  return WWWRequest::Upload(
+      Web().driver, url, path,
+      [progress](float f, int32_t sent, int32_t total) { lua::Invoke<void>(progress, f, sent, total); }, host);
+}
+
+// A progress function argument, or none for nil.
+WWWRequest::Progress ScriptProgress(ManualCall& c, int pos) {
+  if (lua_isnoneornil(c.L, pos)) return nullptr;
+  return [f = c.Vfunction(pos)](float p, int32_t done, int32_t total) { lua::Invoke<void>(f, p, done, total); };
+}
+
 void PushWWW(ManualCall& c, std::shared_ptr<WWWRequest> w) {
   lua::Traits<std::shared_ptr<WWWRequest>>::Push(c.L, w);
   c.ret = 1;
@@ -78,10 +91,27 @@ void PushWWW(ManualCall& c, std::shared_ptr<WWWRequest> w) {
 void RegisterWWWRequestLua(lua::Registry& r) {
   using Bytes = WWWRequest::Bytes;
   r.Class<WWWRequest>("WWWRequest")
-      .CtorWith([](const std::string& url) { return std::make_shared<WWWRequest>(Web().driver, url); },
-                [](const std::string& url, int32_t timeout) {
-                  return std::make_shared<WWWRequest>(Web().driver, url, timeout);
-                })
+      // The forms differ in their second argument: a connect time-out (number) or the path of a
+      // file to upload (text).
+      .Manual("New",
+              [](ManualCall& c) {
+                const std::string url = c.Vstring(1);
+                const int n = c.ArgsCount();
+                if (n >= 2 && lua_type(c.L, 2) == LUA_TSTRING)
+                  return PushWWW(c, std::make_shared<WWWRequest>(Web().driver, url, WWWRequest::UploadFile{c.Vstring(2)},
+                                                                 PlainHeaders(c, 3), ScriptProgress(c, 4)));
+                const int timeout = n >= 2 ? c.Vint(2) : 30;
+                if (n <= 3) return PushWWW(c, std::make_shared<WWWRequest>(Web().driver, url, timeout, PlainHeaders(c, 3)));
+                std::optional<Bytes> body;
+                if (!lua_isnoneornil(c.L, 4)) body = lua::Traits<LuaBytes>::Get(c.L, 4).data;
+                WWWRequest::Fragment fragment;
+                if (!lua_isnoneornil(c.L, 7))
+                  fragment = [f = c.Vfunction(7)](const Bytes& b) { lua::Invoke<void>(f, LuaBytes(b)); };
+                const int64_t offset = lua_isnoneornil(c.L, 8) ? 0 : lua::Traits<int64_t>::Get(c.L, 8);
+                PushWWW(c, std::make_shared<WWWRequest>(Web().driver, url, timeout, PlainHeaders(c, 3), std::move(body),
+                                                        lua_isnoneornil(c.L, 5) ? "GET" : c.Vstring(5),
+                                                        ScriptProgress(c, 6), std::move(fragment), offset));
+              })
       // Lua strings carry both a host and body bytes: a string second argument is the host
       // when it is the last one, the body when a host follows it.
       .Manual("WWWSafe",
@@ -111,6 +141,10 @@ void RegisterWWWRequestLua(lua::Registry& r) {
                    return StreamedDownload(url, progress, fragment, offset, {});
                  }),
                  lua::Static(&StreamedDownload))
+      .Overloads("Upload", lua::Static([](const std::string& url, const std::string& path, lua::LuaCallback progress) {
+                   return ScriptUpload(url, path, progress, {});
+                 }),
+                 lua::Static(&ScriptUpload))
       .Property("isDone", &WWWRequest::isDone)
       .Property("error", &WWWRequest::error)
       .Property("statusCode", &WWWRequest::statusCode)
@@ -125,6 +159,8 @@ void RegisterWWWRequestLua(lua::Registry& r) {
       .Property("progress", &WWWRequest::progress)
       .Property("downloaded", &WWWRequest::downloaded)
       .Property("downloadLength", &WWWRequest::downloadLength)
+      .Property("uploaded", &WWWRequest::uploaded)
+      .Property("uploadLength", &WWWRequest::uploadLength)
       .Method("Dispose", &WWWRequest::Dispose);
 }
 
@@ -142,7 +178,8 @@ void RegisterDownloadFileLua(lua::Registry& r) {
                     url, savePath, [progress](float f) { lua::Invoke<void>(progress, f); },
                     [finish](const std::string& text) { lua::Invoke<void>(finish, text); });
               })
-      .Method("StopDownload", &DownloadFile::StopDownload);
+      .Method("StopDownload", &DownloadFile::StopDownload)
+      .StaticProperty("downloadFile", [] { return DownloadFile::downloadFile; });
 }
 
 void SetWebServices(std::shared_ptr<WebServices> services) { Slot() = std::move(services); }

@@ -1,6 +1,7 @@
 #include "net/web/www_request.h"
 
 #include "engine/io/log.h"
+#include "framework/util/util.h"
 #include "net/web/web_http.h"
 
 namespace net::web {
@@ -39,6 +40,32 @@ WWWRequest::WWWRequest(engine::web::WebDriver& d, const std::string& url, int co
       progressCb_(progress_, static_cast<int32_t>(downloaded_), static_cast<int32_t>(downloadLength_));
   };
   d.Send(request_);
+}
+
+WWWRequest::WWWRequest(engine::web::WebDriver& d, const std::string& url, const UploadFile& file,
+                       const Headers& headers, Progress uploadProgress)
+    : url_(WebRequest::GetUrl(url)), progressCb_(std::move(uploadProgress)) {
+  request_ = std::make_shared<HttpRequest>(url_, "POST");
+  HttpRequest& r = *request_;
+  for (const auto& [k, v] : headers) r.SetRequestHeader(k, v);
+  // Read through the scripts' own file layer, so their paths mean what they mean elsewhere.
+  r.SetUpload(framework::Util::ReadBytes(file.path).value_or(Bytes()), "application/octet-stream");
+  r.handler = engine::web::HandlerKind::Buffer;
+  r.onUploadProgress = [this](int64_t sent, int64_t total) {
+    uploaded_ = sent;
+    uploadLength_ = total;
+    progress_ = total > 0 ? static_cast<float>(sent) / static_cast<float>(total) : 0.0f;
+    if (progressCb_) progressCb_(progress_, static_cast<int32_t>(sent), static_cast<int32_t>(total));
+  };
+  d.Send(request_);
+}
+
+std::shared_ptr<WWWRequest> WWWRequest::Upload(engine::web::WebDriver& d, const std::string& url,
+                                               const std::string& filePath, Progress progress,
+                                               const std::string& host) {
+  Headers headers;
+  if (!host.empty()) headers.emplace_back("Host", host);
+  return std::make_shared<WWWRequest>(d, url, UploadFile{filePath}, headers, std::move(progress));
 }
 
 void WWWRequest::Flush(bool all) {
@@ -124,6 +151,7 @@ void WWWRequest::Dispose() {
   request_->Abort();
   request_->script = {};
   request_->onProgress = nullptr;
+  request_->onUploadProgress = nullptr;
   request_.reset();
 }
 

@@ -34,7 +34,8 @@ TEST(DownloadFileLua, CreateStartAndFinish) {
   vm.DoString("root = '" + root + "'; url = '" + peer.Url("/f") + "'; done = nil; d = DownloadFile.Create()\n"
               "r = d:StartDownload(url, root .. '/a.bin', function(f) last = f end, function(t) done = t end)\n"
               "again = d:StartDownload(url, root .. '/b.bin', print, print)\n"
-              "outside = DownloadFile.Create():StartDownload(url .. '?x', '/etc/x.bin', print, print)");
+              "outside = DownloadFile.Create():StartDownload(url .. '?x', '/etc/x.bin', print, print)\n"
+              "latest = DownloadFile.Create(); isLatest = DownloadFile.downloadFile == latest");
   auto str = [&](const std::string& e) {
     auto v = vm.DoString("return tostring(" + e + ")");
     return v.empty() || !v[0].is<std::string>() ? std::string("<none>") : *v[0].get_if<std::string>();
@@ -42,6 +43,7 @@ TEST(DownloadFileLua, CreateStartAndFinish) {
   EXPECT_NE(str("r"), "nil");
   EXPECT_EQ(str("again"), "nil");    // the URL is already listed
   EXPECT_EQ(str("outside"), "nil");  // the save path leaves the data folder
+  EXPECT_EQ(str("isLatest"), "true");
   ASSERT_TRUE(rt.StepUntil([&] { return str("done") != "nil"; }, 1000000));
   EXPECT_EQ(str("done"), "");
   EXPECT_EQ(webtest::ReadFile(tmp.path() / "a.bin"), "abcdef");

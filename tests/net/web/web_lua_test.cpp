@@ -27,6 +27,13 @@ class WebLua : public ::testing::Test {
       r.set_content("ae=" + q.get_header_value("Accept-Encoding"), "text/plain");
     });
     s.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
+    const auto echo = [](const httplib::Request& q, httplib::Response& r) {
+      r.set_content(q.method + " " + q.get_header_value("X-A") + " " + q.get_header_value("Host") + " [" + q.body + "]",
+                    "text/plain");
+    };
+    s.Get("/echo", echo);
+    s.Post("/echo", echo);
+    s.Put("/echo", echo);
     s.Get("/f/a.zip", [](const httplib::Request& q, httplib::Response& r) {
       const_cast<httplib::Request&>(q).ranges.clear();
       r.status = 206;
@@ -134,6 +141,41 @@ TEST_F(WebLua, WWWRequestFromLua) {
   ASSERT_TRUE(Until("w.isDone"));
   EXPECT_EQ(Str("table.concat(parts)"), "ae=");
   EXPECT_EQ(Str("seen"), "3");
+}
+
+TEST_F(WebLua, WWWRequestFormsAndUploads) {
+  webtest::WriteFile(tmp.path() / "u.txt", "file body");
+  vm.DoString("dir = '" + tmp.path().string() + "/'; host = base:match('//(.*)$')");
+  struct Case {
+    const char* make;
+    const char* text;      // the echo: method, X-A, Host, [body]
+    const char* progress;  // the last report, fraction and counts
+  };
+  const Case cases[] = {
+      {"WWWRequest.New(base .. '/echo', 5, { ['X-A'] = 'a' })", "GET a $host []", "none"},
+      // The general form reports the reply's progress.
+      {"WWWRequest.New(base .. '/echo', 5, { ['X-A'] = 'b' }, 'raw', 'PUT', report, nil, -1)", "PUT b $host [raw]",
+       "$reply"},
+      {"WWWRequest.New(base .. '/echo', dir .. 'u.txt', { ['X-A'] = 'c' }, report)", "POST c $host [file body]",
+       "1 9 9"},
+      {"WWWRequest.Upload(base .. '/echo', dir .. 'u.txt', report, 'up.test')", "POST  up.test [file body]", "1 9 9"},
+      {"WWWRequest.Upload(base .. '/echo', dir .. 'absent.txt', report)", "POST  $host []", "none"},
+  };
+  for (const auto& c : cases) {
+    vm.DoString(std::string("last = 'none'; function report(p, n, t) last = p .. ' ' .. n .. ' ' .. t end; w = ") +
+                c.make);
+    ASSERT_TRUE(Until("w.isDone")) << c.make;
+    std::string want = c.text;
+    if (auto at = want.find("$host"); at != std::string::npos) want.replace(at, 5, Str("host"));
+    EXPECT_EQ(Str("w.text"), want) << c.make;
+    EXPECT_EQ(Str("last"), std::string(c.progress) == "$reply" ? Str("'1 ' .. #w.text .. ' ' .. #w.text") : c.progress)
+        << c.make;
+    EXPECT_EQ(Str("w.error"), "nil") << c.make;
+  }
+  EXPECT_EQ(Str("w.uploaded .. ' ' .. w.uploadLength"), "0 0");
+  vm.DoString("w = WWWRequest.Upload(base .. '/echo', dir .. 'u.txt', report)");
+  ASSERT_TRUE(Until("w.isDone"));
+  EXPECT_EQ(Str("w.uploaded .. ' ' .. w.uploadLength .. ' ' .. w.progress"), "9 9 1");
 }
 
 TEST_F(WebLua, RangedDownloadPolledFromLua) {
