@@ -26,6 +26,7 @@ FISH = [  # (fish id, type, road id)
     (32, "turtle", 15),
 ]
 PRIZE = "二等奖"
+PRIZE_POCKET = 17
 
 
 # --- protocol-buffer writing --------------------------------------------------------------------
@@ -168,7 +169,9 @@ def room(conn):
             aim = fields.get(5, 0)
             send_message(conn, "playerGetFishResult", f_bytes(1, f_int(1, aim) + f_int(2, USER_ID) + f_int(3, 25)))
         elif name == "getLotteryReward":
-            send_message(conn, "getLotteryRewardResult", f_int(1, 0) + f_bytes(2, PRIZE))
+            # rewards 3 = rewardInfo {item_type 1: the pocket the wheel lands on, item_num 2}
+            reward = f_int(1, PRIZE_POCKET) + f_bytes(2, "1")
+            send_message(conn, "getLotteryRewardResult", f_int(1, 0) + f_bytes(2, PRIZE) + f_bytes(3, reward))
 
 
 def serve(conn):

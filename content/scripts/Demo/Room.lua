@@ -8,6 +8,7 @@
 local Room = {}
 
 local pb = require "pb"
+local Roulette = require "Demo/Roulette"
 local S = Skelvarn
 local CATALOGUE = "protos.fishproto."
 -- Waits for the server in wall-clock seconds: with fixed-length frames, script time runs far
@@ -109,10 +110,19 @@ function Room.PlayCatchEffect(fishId)
   end
 end
 
+-- The server's result names the pocket in its reward's item type; the wheel rolls the ball there.
 function handlers.getLotteryRewardResult(m)
-  step("roulette roll: " .. tostring(m.message))
-  step("no local roulette roll: the wheel's pocket and start triggers are physics colliders, which scripts and templates cannot add in this build")
-  Room.Download()
+  local pocket = m.rewards and m.rewards.item_type
+  step(string.format("roulette roll: %s, pocket %s", tostring(m.message), tostring(pocket)))
+  if pocket == nil then
+    step("no pocket in the roulette result; no local roll")
+    Room.Download()
+    return
+  end
+  Roulette.Roll(pocket, step, function()
+    lastAnswer = os.time()
+    Room.Download()
+  end)
 end
 
 local download  -- the HTTP request of the last step, polled each frame
