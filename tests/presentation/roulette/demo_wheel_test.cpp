@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/test_runtime.h"
 #include "engine/core/transform.h"
@@ -90,6 +91,44 @@ TEST_F(DemoWheelTest, EveryRollEndsOnceInItsTargetPocket) {
     EXPECT_EQ(z->rouletteState, S::Finish);
     EXPECT_EQ(Eval("ends"), "1");
     EXPECT_FALSE(rt.log().Contains(engine::LogLevel::Error, "强制位移1！"));
+  }
+}
+
+// The demo's roll as the room calls it: the wheel loaded by name, one line at the start and one
+// at the end, `done` once; a number that is no pocket is a line saying why, and the room goes on.
+TEST_F(DemoWheelTest, TheRoomsRollLogsItsStartAndItsEndOnce) {
+  struct Case { int number; std::vector<std::string> lines; };
+  const Case cases[] = {
+      {17, {"roulette: the ball rolls for pocket 17 (roll type 0, turning 1)",
+            "roulette: the ball rests in pocket 17 (floor \"target\") after "}},
+      {37, {"the local roulette roll could not run (no pocket numbered 37)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    Build();
+    vm.DoString(R"(
+      lines, dones, loaded = {}, 0, nil
+      Skelvarn = { LuaHelper = { GetResManager = function()
+        return { LoadTemplate = function(_, name) loaded = name return wheel end }
+      end } }
+      Roulette.Roll()" + std::to_string(c.number) + R"(, function(text) lines[#lines + 1] = text end,
+                    function() dones = dones + 1 end)
+    )");
+    EXPECT_EQ(Eval("loaded"), "Component/Roulette/DemoWheel");
+    ASSERT_TRUE(rt.StepUntil([&] {
+      vm.Update(0.02f, 0.02f);
+      return Eval("dones") != "0";
+    }, 1000));
+    for (int i = 0; i < 20; ++i) {
+      rt.Step();
+      vm.Update(0.02f, 0.02f);
+    }
+    EXPECT_EQ(Eval("dones"), "1");
+    ASSERT_EQ(Eval("#lines"), std::to_string(c.lines.size()));
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const std::string line = Eval("lines[" + std::to_string(i + 1) + "]");
+      EXPECT_EQ(line.substr(0, c.lines[i].size()), c.lines[i]) << line;
+    }
   }
 }
 
