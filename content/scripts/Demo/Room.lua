@@ -110,12 +110,12 @@ function Room.PlayCatchEffect(fishId)
   end
 end
 
--- The server's result names the pocket in its reward's item type; the wheel rolls the ball there.
+-- A granted result (0) names the pocket in its reward's item type; the wheel rolls the ball there.
 function handlers.getLotteryRewardResult(m)
   local pocket = m.rewards and m.rewards.item_type
   step(string.format("roulette roll: %s, pocket %s", tostring(m.message), tostring(pocket)))
-  if pocket == nil then
-    step("no pocket in the roulette result; no local roll")
+  if m.result ~= 0 or pocket == nil then
+    step(string.format("no local roll: the result is %s with %s", tostring(m.result), pocket and "a pocket" or "no pocket"))
     Room.Download()
     return
   end
