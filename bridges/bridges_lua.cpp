@@ -333,6 +333,8 @@ void DeclareWeiXinTypes(engine::lua::Registry& r) {
       .StaticField("screenshot", &WeiXinUtl::screenshot)
       .StaticField("setToImg", &WeiXinUtl::setToImg)
       .StaticProperty("m_img", [] { return WeiXinUtl::m_img.get(); })
+      .StaticProperty("wechatObj", [] { return WeiXinUtl::currentWechatObj(); },
+                      [](QPWX* sender) { WeiXinUtl::set_wechatObj(sender); })
       .Method("WeiXinLogin", Static(&WeiXinUtl::WeiXinLogin))
       .Method("WeiXinShare", Static(&WeiXinUtl::WeiXinShare))
       .Method("SharePicture", Static(&WeiXinUtl::SharePicture))

@@ -72,6 +72,10 @@ QPWX& WeiXinUtl::wechatObj() {
   return q;
 }
 
+QPWX* WeiXinUtl::currentWechatObj() { return g_sender.get(); }
+
+void WeiXinUtl::set_wechatObj(QPWX* sender) { g_sender = engine::Ref<QPWX>(sender); }
+
 void WeiXinUtl::Start() { wechatObj(); }
 
 std::string WeiXinUtl::StoredRefreshToken() {

@@ -48,6 +48,10 @@ class WeiXinUtl : public engine::Behaviour {
 
   // The request sender: set at start, or found or made on first use.
   static QPWX& wechatObj();
+  // The sender as it stands (null before the first use), and a sender of the scripts' choosing
+  // (null: found or made again on the next use).
+  static QPWX* currentWechatObj();
+  static void set_wechatObj(QPWX* sender);
 
   static void WeiXinLogin(int32_t type, bool isClearn, bool isReconn);
   // Shares a link with a picture asset (written as "AppIcon.jpg"); nDbtype is not used.

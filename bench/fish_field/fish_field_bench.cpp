@@ -17,6 +17,7 @@
 #include "bench/common/best_of_reporter.h"
 #include "bench/pool/alloc_count.h"
 
+#include "engine/anim/animator.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/test_runtime.h"
 #include "engine/core/transform.h"
@@ -49,6 +50,12 @@ std::string LongRoad() {
   return s;
 }
 
+void AddSwimAnimator(SceneObject* o) {
+  auto* a = o->AddComponent<engine::Animator>();
+  a->states = {{"Swim", 1.2f, true, {}}, {"Dead", 0.8f, false, {}}};
+  a->clips = {{"a_Swim", 1.2f}, {"a_Dead", 0.8f}};
+}
+
 template <class V>
 struct FieldRig {
   engine::TestRuntime rt{1.0 / 45.0};
@@ -69,6 +76,17 @@ struct FieldRig {
     for (int i = 0; i < kTemplates; ++i) {
       auto* o = SceneObject::Create("a" + std::to_string(i));
       o->SetActive(false);
+      // Every fish of a real room carries an animator: on the fish object in 3D, on "Body" and
+      // "Shadow" in 2D. Its looping swim state advances every frame.
+      if constexpr (V::is3D) {
+        AddSwimAnimator(o);
+      } else {
+        for (const char* child : {"Body", "Shadow"}) {
+          auto* c = SceneObject::Create(child);
+          c->transform()->SetParent(o->transform(), false);
+          AddSwimAnimator(c);
+        }
+      }
       auto* f = o->AddComponent<FishOf<V>>();
       auto* box = SceneObject::Create("box");
       box->set_tag("Fish");

@@ -18,6 +18,14 @@ void Graphic::set_material(res::Material* m) {
   SetMaterialDirty();
 }
 
+void Graphic::CopyGraphicTo(Graphic& c) const {
+  c.color_ = color_;
+  c.material_ = material_;
+  c.tint_ = tint_;
+  c.raycastTarget = raycastTarget;
+  c.set_enabled(enabled());
+}
+
 RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
 
 Canvas* Graphic::canvas() const {

@@ -50,6 +50,9 @@ class Graphic : public Behaviour {
   virtual void OnPopulateMesh(VertexHelper& vh);
   // Texts rebuild when their text changed behind their back.
   virtual bool ContentChanged() const { return false; }
+  // What a copy of the object keeps: colour, material, tint, the raycast and enabled flags (the
+  // copy rebuilds its own vertices).
+  void CopyGraphicTo(Graphic& c) const;
   void OnEnable() override { SetVerticesDirty(); }
   void Update() override;
   void LateUpdate() override;

@@ -5,6 +5,16 @@
 
 namespace engine::ui {
 
+std::unique_ptr<Component> Text::Clone() const {
+  auto c = std::make_unique<Text>();
+  CopyGraphicTo(*c);
+  c->maskable = maskable;
+  c->text = text;
+  c->fontSize = fontSize;
+  c->lineSpacing = lineSpacing;
+  return c;
+}
+
 void Text::OnPopulateMesh(VertexHelper& vh) {
   vh.Clear();
   built_ = text;

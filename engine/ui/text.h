@@ -4,6 +4,7 @@
 // advancing half the font size, lines fontSize x lineSpacing apart from the top left of the
 // rectangle. Writing `text` directly is seen at the next late update.
 
+#include <memory>
 #include <string>
 
 #include "engine/ui/graphic.h"
@@ -22,6 +23,8 @@ class Text : public MaskableGraphic {
   }
   // Width of one character of the generator.
   float advance() const { return static_cast<float>(fontSize) * 0.5f; }
+  // Copied with its object (templates made into bubbles, labels, ...).
+  std::unique_ptr<Component> Clone() const override;
 
  protected:
   void OnPopulateMesh(VertexHelper& vh) override;

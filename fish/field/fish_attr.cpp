@@ -117,6 +117,12 @@ void FishAttrBase::ResetFish() {
   fishLaughTime = delayTime = fishBlood = 0;
 }
 
+void FishAttrBase::SetFishWikiStatus(int32_t layer) {
+  sceneObject()->set_layer(layer);
+  for (auto* t : sceneObject()->GetComponentsInChildren<engine::Transform>()) t->sceneObject()->set_layer(layer);
+  SetBoxes(false);
+}
+
 // ---------------------------------------------------------------- 3D
 
 std::unique_ptr<engine::Component> FishAttr::Clone() const {
@@ -128,6 +134,7 @@ std::unique_ptr<engine::Component> FishAttr::Clone() const {
   c->IsMeshBake = IsMeshBake;
   c->tAni = tAni;
   c->tAnima = tAnima;
+  c->CallFishMaterial = CallFishMaterial;
   return c;
 }
 
@@ -138,6 +145,7 @@ void FishAttr::RemapReferences(const engine::ReferenceMap& map) {
   for (auto& e : BossEff) e = engine::Remap(map, e);
   tAni = engine::Remap(map, tAni);
   tAnima = engine::Remap(map, tAnima);
+  TargetTrans = engine::Remap(map, TargetTrans);
 }
 
 void FishAttr::Awake() {
@@ -224,6 +232,9 @@ std::unique_ptr<engine::Component> FishAttr2D::Clone() const {
   CopyFieldsTo(*c);
   c->tAni = tAni;
   c->tAni_Shadow = tAni_Shadow;
+  c->SkinmeshRenderer = SkinmeshRenderer;
+  c->tAnima = tAnima;
+  c->IsMeshBake = IsMeshBake;
   return c;
 }
 

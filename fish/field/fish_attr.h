@@ -35,6 +35,7 @@ class FishAttr : public FishAttrBase {
   bool IsMeshBake = false;
   engine::Ref<engine::Animator> tAni;     // the animator on the fish object, when it has one
   engine::Ref<engine::Animation> tAnima;  // else the legacy clip player
+  engine::Ref<engine::res::Material> CallFishMaterial;  // scripts only
 
   // Makes the message anchor above the fish if it has none (from the manager's FishMsg, only
   // when the fish has its renderer) and places it: below the fish in turn mode.
@@ -83,6 +84,10 @@ class FishAttr2D : public FishAttrBase {
   void RecoverSwim() override;
   engine::Ref<engine::Animator> tAni;         // the animator of child "Body"
   engine::Ref<engine::Animator> tAni_Shadow;  // the animator of child "Shadow"
+  // Kept for the scripts only; the 2D fish never use them.
+  engine::Ref<engine::SkinnedMeshRenderer> SkinmeshRenderer;
+  engine::Ref<engine::Animation> tAnima;
+  bool IsMeshBake = false;
 
   // "run", "hit" or "die" (anything else is "run"); ignored once dead.
   void PlayFishAnimation(const std::string& order) override;
@@ -93,6 +98,9 @@ class FishAttr2D : public FishAttrBase {
     for (auto& b : AllBox) b = engine::Remap(map, b);
     tAni = engine::Remap(map, tAni);
     tAni_Shadow = engine::Remap(map, tAni_Shadow);
+    TargetTrans = engine::Remap(map, TargetTrans);
+    SkinmeshRenderer = engine::Remap(map, SkinmeshRenderer);
+    tAnima = engine::Remap(map, tAnima);
   }
 
  protected:

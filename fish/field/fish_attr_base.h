@@ -46,6 +46,7 @@ class FishAttrBase : public engine::Behaviour {
   bool isUpFish = false;    // 2D: swims upright, never turned by the stepper
   std::vector<engine::Ref<engine::physics::Collider>> AllBox;  // the hit boxes
   engine::Ref<engine::SceneObject> FishObj;  // the newest speech bubble
+  engine::Ref<engine::Transform> TargetTrans;  // scripts only
 
   // fishTime + fishLineIndex × delayTime, the fish's start on the room clock.
   float startTime() const { return fishTime + float(fishLineIndex) * delayTime; }
@@ -63,6 +64,8 @@ class FishAttrBase : public engine::Behaviour {
     for (auto& b : AllBox)
       if (b) b->set_enabled(on);
   }
+  // Catalogue display: the fish object and every active object below it on `layer`, hit boxes off.
+  void SetFishWikiStatus(int32_t layer = 10);
   // Identity and hit state cleared for pool reuse; IsDie, CanTarget and ObjName stay.
   virtual void ResetFish();
   // Freezes the fish where it is, and resumes it.
@@ -91,6 +94,7 @@ class FishAttrBase : public engine::Behaviour {
     c.TurnRotaion = TurnRotaion;
     c.isUpFish = isUpFish;
     c.AllBox = AllBox;
+    c.TargetTrans = TargetTrans;
     c.set_enabled(enabled());
   }
 

@@ -1,9 +1,11 @@
 #include "fish/field/fish_list_lua.h"
 
+#include "engine/core/lua/list_binding.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/delegate.h"
 #include "fish/field/fish_attr.h"
 #include "fish/field/fish_list.h"
+#include "fish/field/fish_map.h"
 
 namespace fish {
 namespace {
@@ -140,50 +142,21 @@ void RegisterList(lua::Registry& r, const char* name) {
   using P = lua::Delegate<bool(T*)>;
   using A = lua::Delegate<void(T*)>;
   using C = lua::Delegate<int(T*, T*)>;
-  r.Class<L>(name)
-      .template Ctor<>()
-      .Property("Count", &L::Count)
+  auto c = r.Class<L>(name);
+  c.template Ctor<>();
+  engine::core_lua::BindListCore<L, T*>(c)
       .Property("Capacity", [](const L& l) { return int(l.items.capacity()); },
-                [](L& l, int c) {
-                  if (c < int(l.items.size())) throw std::out_of_range("capacity below the count");
-                  l.items.reserve(size_t(c));
+                [](L& l, int cap) {
+                  if (cap < int(l.items.size())) throw std::out_of_range("capacity below the count");
+                  l.items.reserve(size_t(cap));
                 })
-      // Also what list[i] reads and writes.
-      .Method("get_Item", [](const L& l, int i) { return l.At(i); })
-      .Method("set_Item", [](L& l, int i, T* x) {
-        l.At(i);
-        l.items[size_t(i)] = x;
-      })
-      .Method("Add", [](L& l, T* x) { l.items.emplace_back(x); })
       .Method("AddRange", [](L& l, const std::shared_ptr<L>& o) {
         if (o) l.items.insert(l.items.end(), o->items.begin(), o->items.end());
-      })
-      .Method("Clear", [](L& l) { l.items.clear(); })
-      .Method("Contains", [](const L& l, T* x) {
-        return std::find(l.items.begin(), l.items.end(), engine::Ref<T>(x)) != l.items.end();
-      })
-      .Method("IndexOf", [](const L& l, T* x) {
-        auto it = std::find(l.items.begin(), l.items.end(), engine::Ref<T>(x));
-        return it == l.items.end() ? -1 : int(it - l.items.begin());
       })
       .Method("LastIndexOf", [](const L& l, T* x) {
         for (size_t i = l.items.size(); i-- > 0;)
           if (l.items[i].get() == x) return int(i);
         return -1;
-      })
-      .Method("Insert", [](L& l, int i, T* x) {
-        if (i < 0 || size_t(i) > l.items.size()) throw std::out_of_range("index out of range");
-        l.items.insert(l.items.begin() + i, engine::Ref<T>(x));
-      })
-      .Method("Remove", [](L& l, T* x) {
-        auto it = std::find(l.items.begin(), l.items.end(), engine::Ref<T>(x));
-        if (it == l.items.end()) return false;
-        l.items.erase(it);
-        return true;
-      })
-      .Method("RemoveAt", [](L& l, int i) {
-        l.At(i);
-        l.items.erase(l.items.begin() + i);
       })
       .Method("RemoveRange", [](L& l, int i, int n) {
         if (i < 0 || n < 0 || size_t(i) + size_t(n) > l.items.size()) throw std::out_of_range("range out of range");
@@ -197,11 +170,6 @@ void RegisterList(lua::Registry& r, const char* name) {
       })
       .Method("Reverse", [](L& l) { std::reverse(l.items.begin(), l.items.end()); })
       .Method("TrimExcess", [](L& l) { l.items.shrink_to_fit(); })
-      .Method("ToArray", [](const L& l) {
-        std::vector<T*> out;
-        for (auto& x : l.items) out.push_back(x.get());
-        return out;
-      })
       .Overloads("Exists", &Exists<T, Fn>, &Exists<T, P>)
       .Overloads("TrueForAll", &TrueForAll<T, Fn>, &TrueForAll<T, P>)
       .Overloads("Find", &Find<T, Fn>, &Find<T, P>)
@@ -214,11 +182,49 @@ void RegisterList(lua::Registry& r, const char* name) {
       .Overloads("Sort", &Sort<T, Fn>, &Sort<T, C>);
 }
 
+bool AnyValue(lua_State*, int) { return true; }
+
+template <class V>
+void RegisterMap(lua::Registry& r, const char* name) {
+  using M = FishMapT<V>;
+  using F = FishOf<V>;
+  r.Class<M>(name)
+      .Property("Count", &M::Count)
+      // Also what map[id] reads and writes; an id not held reads nil.
+      .Method("get_Item", &M::Get)
+      .Method("set_Item", &M::Set)
+      .Method("Add", &M::Add)
+      .Method("ContainsKey", &M::ContainsKey)
+      .Method("Remove", &M::Remove)
+      .Method("Clear", &M::Clear)
+      .Property("Keys", &M::Keys)
+      .Property("Values", &M::Values)
+      // The out value comes back as the second result: found, fish = map:TryGetValue(id, nil).
+      .Manual(
+          "TryGetValue",
+          [](lua::ManualCall& c) {
+            M* m = c.Self<M>();
+            if (!m) throw lua::ScriptError("attempt to index TryGetValue on a nil value");
+            F* f = nullptr;
+            try {
+              f = m->Get(c.Vint(2));
+            } catch (const std::runtime_error& e) {
+              throw lua::ScriptError(e.what());
+            }
+            lua::Push(c.L, f != nullptr);
+            lua::Push(c.L, f);
+            c.ret = 2;
+          },
+          false, {{lua::Arg<int32_t>}, {lua::Arg<int32_t>, &AnyValue}});
+}
+
 }  // namespace
 
 void RegisterFishListsLua(lua::Registry& r) {
   RegisterList<FishAttr>(r, "List_FishAttr");
   RegisterList<FishAttr2D>(r, "List_FishAttr2D");
+  RegisterMap<Fish3D>(r, "Dictionary_int_FishAttr");
+  RegisterMap<Fish2D>(r, "Dictionary_int_FishAttr2D");
 }
 
 }  // namespace fish

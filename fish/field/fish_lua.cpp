@@ -2,11 +2,66 @@
 
 #include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
+#include "engine/lua/vm.h"
 #include "fish/field/fish_boxes.h"
 #include "fish/field/fish_list.h"
+#include "fish/field/fish_map.h"
 #include "fish/field/fish_manager.h"
 #include "fish/field/fish_model.h"
 #include "fish/field/fish_model_lua.h"
+
+// A reward record as scripts hold it (a decoded catalogue record): a table with `item_type`, a
+// 32-bit integer, and `item_num`, a text (a number is taken as its text). The fish keep the
+// records for the scripts and never read them.
+namespace engine::lua {
+template <>
+struct Traits<fish::rewardInfo> {
+  using R = fish::rewardInfo;
+  static constexpr const char* word = "table";
+  static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE; }
+  static R Get(lua_State* L, int i) {
+    if (lua_type(L, i) != LUA_TTABLE) detail::ThrowType(L, i, "table");
+    const int abs = i > 0 ? i : lua_gettop(L) + i + 1;
+    StackScope keep(L);
+    R r;
+    lua_getfield(L, abs, "item_type");
+    int32_t type = 0;
+    const double d = lua_tonumber(L, -1);
+    if (lua_type(L, -1) != LUA_TNUMBER || !detail::ToInt(d, type) || double(type) != d)
+      throw std::invalid_argument("rewardInfo.item_type is not a 32-bit integer");
+    r.set_item_type(type);
+    lua_getfield(L, abs, "item_num");
+    const int t = lua_type(L, -1);
+    if (t != LUA_TSTRING && t != LUA_TNUMBER) throw std::invalid_argument("rewardInfo.item_num is not a text");
+    size_t n = 0;
+    const char* text = lua_tolstring(L, -1, &n);
+    r.set_item_num(std::string(text, n));
+    return r;
+  }
+  static void Push(lua_State* L, const R& r) {
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, r.item_type());
+    lua_setfield(L, -2, "item_type");
+    lua_pushlstring(L, r.item_num().data(), r.item_num().size());
+    lua_setfield(L, -2, "item_num");
+  }
+  static int Score(const Value& v) { return v.is<LuaTableRef>() || v.is<HostObject>() ? 2 : 0; }
+  static R From(const Value& v) {
+    if (auto* h = v.get_if<HostObject>()) {
+      if (auto* r = h->As<R>()) return *r;
+    }
+    auto* t = v.get_if<LuaTableRef>();
+    if (!t || !*t) throw std::runtime_error("rewardInfo expected");
+    R r;
+    r.set_item_type(fish::RecordInt(*t, "item_type", "rewardInfo"));
+    Value num = t->Get(std::string("item_num"));
+    if (auto* s = num.get_if<std::string>()) r.set_item_num(*s);
+    else r.set_item_num(std::to_string(fish::RecordInt(*t, "item_num", "rewardInfo")));
+    return r;
+  }
+  static Value To(const R& r) { return Value(HostObject::Of(std::make_shared<R>(r))); }
+};
+}  // namespace engine::lua
 
 namespace fish {
 namespace {
@@ -132,11 +187,13 @@ void RegisterManager(lua::Registry& r, const char* name) {
             c.ret = 3;
           },
           false, {{&AnyValue, &AnyValue}})
-      .Property("FishList", [](const M& m) {
-        std::vector<F*> out;
-        m.FishList.ForEach([&](int32_t, const engine::Ref<F>& f) { out.push_back(f.get()); });
-        return out;
-      });
+      // The registry itself, keyed by fish id; assigning a map replaces the registry's entries
+      // (nil is refused: the manager always has its registry).
+      .Property("FishList", [](M& m) { return std::make_shared<FishMapT<V>>(&m); },
+                [](M& m, const std::shared_ptr<FishMapT<V>>& other) {
+                  if (!other) throw std::invalid_argument("FishList cannot be nil");
+                  FishMapT<V>(&m).Assign(*other);
+                });
   if constexpr (V::is3D) c.Method("SeparateTheFishSingle", &M::SeparateTheFishSingle);
 }
 
@@ -166,6 +223,14 @@ void CommonFishFields(lua::ClassBuilder<F>& c) {
       .Field("TurnPostion", Own<F>(&FishAttrBase::TurnPostion))
       .Field("TurnRotaion", Own<F>(&FishAttrBase::TurnRotaion))
       .Field("FishObj", Own<F>(&FishAttrBase::FishObj))
+      .Field("rewards", Own<F>(&FishAttrBase::rewards))
+      .Field("AllBox", Own<F>(&FishAttrBase::AllBox))
+      .Field("TargetTrans", Own<F>(&FishAttrBase::TargetTrans))
+      .Field("SkinmeshRenderer", &F::SkinmeshRenderer)
+      .Field("tAnima", &F::tAnima)
+      .Field("IsMeshBake", &F::IsMeshBake)
+      .Overloads("SetFishWikiStatus", [](F& f) { f.SetFishWikiStatus(); },
+                 [](F& f, int32_t layer) { f.SetFishWikiStatus(layer); })
       .Method("InitMessagePos", &F::InitMessagePos)
       .Method("SetFishTalk", &F::SetFishTalk)
       .Method("StopSwim", &F::StopSwim)
@@ -187,7 +252,7 @@ void RegisterFishLua(lua::Registry& r) {
   CommonFishFields(a3);
   a3.Field("fishBody", &FishAttr::fishBody)
       .Field("BossEff", &FishAttr::BossEff)
-      .Field("IsMeshBake", &FishAttr::IsMeshBake)
+      .Field("CallFishMaterial", &FishAttr::CallFishMaterial)
       .Method("TakeDamage", &FishAttr::TakeDamage)
       .Overloads("Die", [](FishAttr& f, int32_t uId) { f.Die(uId); },
                  [](FishAttr& f, int32_t uId, float t) { f.Die(uId, t); });

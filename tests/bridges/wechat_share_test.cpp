@@ -169,6 +169,7 @@ class WeChatShare : public ::testing::Test {
     WeiXinUtl::captureType = 1;
     WeiXinUtl::screenshot = WeiXinUtl::setToImg = false;
     WeiXinUtl::m_img.reset();
+    WeiXinUtl::set_wechatObj(nullptr);
   }
   std::string Eval(const std::string& expr) {
     auto res = lua->lua()->DoString("return tostring(" + expr + ")");
@@ -222,6 +223,36 @@ TEST_F(WeChatShare, PictureSharesWriteTheirFileAtTheCurrentQualityThenSend) {
     EXPECT_EQ(ReadJpeg(File("sharepic.jpg")).lumaQuant, c.lumaQuant);
   }
   EXPECT_EQ(AndroidSide::Get().CallCount("WeiXin"), 2u + 4u);
+}
+
+TEST_F(WeChatShare, TheSenderIsReadAndSetThroughCs) {
+  // The class opened before any sender reaches the scripts, so they read its members.
+  lua->lua()->DoString("assert(Cs.QPWX)");
+  QPWX* started = engine::SceneObject::Find("QPWX")->GetComponent<QPWX>();
+  auto* otherObj = engine::SceneObject::Create("OtherSender");
+  QPWX* other = otherObj->AddComponent<QPWX>();
+  lua->lua()->SetGlobal("other", engine::lua::Value(static_cast<engine::Object*>(other)));
+  lua->lua()->SetGlobal("started", engine::lua::Value(static_cast<engine::Object*>(started)));
+  struct Case {
+    const char* step;
+    QPWX* sender;  // where the share's request lands
+  };
+  const Case cases[] = {
+      {"", started},                             // set at start
+      {"Cs.WeiXinUtl.wechatObj = other", other},  // the scripts' choice
+      {"Cs.WeiXinUtl.wechatObj = nil", started},  // found again on the next use
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    lua->lua()->DoString(c.step);
+    started->QPJson.clear();
+    other->QPJson.clear();
+    lua->lua()->DoString(R"(Cs.WeiXinUtl.SharePicture(1, "Component/Share/photo.jpg"))");
+    EXPECT_EQ(c.sender->QPJson, Request("friend", "Picture", "", "", "", File("sharepic.jpg")));
+    EXPECT_EQ((c.sender == started ? other : started)->QPJson, "");
+    EXPECT_EQ(Eval("Cs.WeiXinUtl.wechatObj == " + std::string(c.sender == other ? "other" : "started")), "true");
+  }
+  EXPECT_EQ(Eval("Cs.WeiXinUtl.wechatObj.QPJson"), started->QPJson);
 }
 
 TEST_F(WeChatShare, APictureThatDoesNotLoadIsAScriptErrorAndNothingIsWrittenOrSent) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/core/lua/collections.h"
+#include "engine/core/lua/list_binding.h"
 #include "engine/lua/vm.h"
 
 namespace engine::core_lua {
@@ -139,39 +140,9 @@ void RegisterHashtableLua(lua::Registry& r) {
 }
 
 void RegisterStringListLua(lua::Registry& r) {
-  using L = StringList;
-  r.Class<L>("List_string")
-      .Ctor<>()
-      .Property("Count", [](const L& l) { return static_cast<int>(l.items.size()); })
-      .Method("get_Item", [](const L& l, int i) { return l.At(i); })
-      .Method("set_Item", [](L& l, int i, const std::string& s) {
-        l.At(i);
-        l.items[static_cast<size_t>(i)] = s;
-      })
-      .Method("Add", [](L& l, const std::string& s) { l.items.push_back(s); })
-      .Method("Clear", [](L& l) { l.items.clear(); })
-      .Method("Contains", [](const L& l, const std::string& s) {
-        return std::find(l.items.begin(), l.items.end(), s) != l.items.end();
-      })
-      .Method("IndexOf", [](const L& l, const std::string& s) {
-        auto it = std::find(l.items.begin(), l.items.end(), s);
-        return it == l.items.end() ? -1 : static_cast<int>(it - l.items.begin());
-      })
-      .Method("Insert", [](L& l, int i, const std::string& s) {
-        if (i < 0 || static_cast<size_t>(i) > l.items.size()) throw std::out_of_range("index out of range");
-        l.items.insert(l.items.begin() + i, s);
-      })
-      .Method("Remove", [](L& l, const std::string& s) {
-        auto it = std::find(l.items.begin(), l.items.end(), s);
-        if (it == l.items.end()) return false;
-        l.items.erase(it);
-        return true;
-      })
-      .Method("RemoveAt", [](L& l, int i) {
-        l.At(i);
-        l.items.erase(l.items.begin() + i);
-      })
-      .Method("ToArray", [](const L& l) { return l.items; });
+  auto c = r.Class<StringList>("List_string");
+  c.Ctor<>();
+  BindListCore<StringList, std::string>(c);
 }
 
 }  // namespace engine::core_lua

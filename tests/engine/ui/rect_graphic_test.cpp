@@ -80,6 +80,44 @@ TEST(Text, GeneratorEmitsOneQuadPerUtf16UnitIncludingLineFeeds) {
   EXPECT_EQ(text->mesh().currentVertCount(), 4);
 }
 
+TEST(Text, IsCopiedWithItsObjectAndTheCopyBuildsItsOwnMesh) {
+  UiFixture f;
+  SceneObject* tmpl = NewUiObject("bubble", f.root(), {200, 100});
+  SceneObject* label = NewUiObject("label", tmpl->transform(), {120, 40});
+  auto* text = label->AddComponent<Text>();
+  text->text = "template";
+  text->fontSize = 20;
+  text->lineSpacing = 1.5f;
+  text->set_color({1, 0, 0, 0.5f});
+  text->set_tint({0.5f, 0.5f, 0.5f, 1});
+  text->raycastTarget = false;
+  text->maskable = false;
+  auto* off = NewUiObject("off", tmpl->transform())->AddComponent<Text>();
+  off->set_enabled(false);
+  SceneObject* copy = SceneObject::Instantiate(tmpl);
+  auto texts = copy->GetComponentsInChildren<Text>(true);
+  ASSERT_EQ(texts.size(), 2u);
+  Text* c = texts[0];
+  EXPECT_NE(c, text);
+  EXPECT_EQ(c->sceneObject()->name(), "label");
+  EXPECT_EQ(c->text, "template");
+  EXPECT_EQ(c->fontSize, 20);
+  EXPECT_EQ(c->lineSpacing, 1.5f);
+  EXPECT_EQ(c->color(), Color(1, 0, 0, 0.5f));
+  EXPECT_EQ(c->tint(), Color(0.5f, 0.5f, 0.5f, 1));
+  EXPECT_FALSE(c->raycastTarget);
+  EXPECT_FALSE(c->maskable);
+  EXPECT_FALSE(texts[1]->enabled());
+  // The copy's text is its own and rebuilds from its own rectangle.
+  c->set_text("hi");
+  f.rt.Step();
+  EXPECT_EQ(text->text, "template");
+  EXPECT_EQ(c->mesh().currentVertCount(), 2 * 4);
+  UIVertex v;
+  c->mesh().PopulateUIVertex(v, 0);
+  EXPECT_EQ(v.position, Vector3(-60, 20, 0));
+}
+
 TEST(Utf16, RoundTripAndLoneSurrogates) {
   EXPECT_EQ(ToUtf16("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x90\x9F").size(), 5u);
   EXPECT_EQ(ToUtf8(ToUtf16("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x90\x9F")), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x90\x9F");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/anim/lua/animation_types_lua.h"
 #include "engine/core/lua/core_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/vm.h"
@@ -34,8 +35,15 @@ struct FishLua : test::Manager<Fish2D> {
     RegisterFishLua(r);
     RegisterFishOptiCallLua(r);
     RegisterFishListsLua(r);
+    engine::anim_lua::PreloadAnimationLua(r, "Engine");
   }
   void Run(const std::string& chunk) { ASSERT_NO_THROW(vm.DoString(chunk)) << chunk; }
+  // The error text of a chunk that must fail.
+  std::string Error(const std::string& chunk) {
+    auto res = vm.DoString("local ok, err = pcall(function() " + chunk + " end) return ok, tostring(err)");
+    if (res.size() != 2 || !res[0].is<bool>() || std::get<bool>(res[0].v)) return "(no error)";
+    return std::get<std::string>(res[1].v);
+  }
 };
 
 TEST_F(FishLua, ScriptOpensARoomHitsKillsAndFilters) {
@@ -50,7 +58,7 @@ TEST_F(FishLua, ScriptOpensARoomHitsKillsAndFilters) {
   Run(R"(
     assert(m.CurFishNum == 2, m.CurFishNum)
     assert(m:getFishByFishId(1002) == nil)
-    fish = m.FishList[1]
+    fish = m.FishList[1001]
     assert(fish.fishId == 1001 and fish.fishType == "c" and fish.fishBlood == 10 and not fish.IsDie)
     fish:TakeDamage(true)
     local x, y, z = FishOptiCall.GetTransformLocalPos(fish.sceneObject, nil, nil)
@@ -63,7 +71,7 @@ TEST_F(FishLua, ScriptOpensARoomHitsKillsAndFilters) {
   EXPECT_EQ(fish->hurtColor(), (FishColor{255, 255, 255, 255}));
   Run(R"(
     local all = List_FishAttr2D.New()
-    for _, f in ipairs(m.FishList) do all:Add(f) end
+    for _, f in ipairs(m.FishList.Values) do all:Add(f) end
     assert(all.Count == 2)
     local big = all:FindAll(function(f) return f.fishId > 1002 end)
     assert(big.Count == 1 and big:get_Item(0).fishId == 1003)
@@ -88,6 +96,107 @@ TEST_F(FishLua, ScriptOpensARoomHitsKillsAndFilters) {
   EXPECT_EQ(log.lines.back().second.rfind("Exception:", 0), 0u) << log.lines.back().second;
   Run(R"(m:MakerFishsFormLua(0, "c", 0, {}, 10, 0, 999))");
   EXPECT_EQ(log.lines.back().second, "鱼线配置文件错误，请重新进入房间");
+}
+
+TEST_F(FishLua, FishListIsTheRegistryKeyedByFishIdInRegistryOrder) {
+  Run(R"(
+    m = FishManager2D.Instance
+    FishModel2D.Instance.roomTime = 0
+    m:MakerFishsFormLua(0, "c", 0, {{dwFishUniqueID = 1001, cbAlive = 1}, {dwFishUniqueID = 1002, cbAlive = 1},
+                                   {dwFishUniqueID = 1003, cbAlive = 1}}, 10, 0, 501)
+  )");
+  ASSERT_TRUE(rt.StepUntil([&] { return mgr->CurFishNum == 3; }, 20));
+  auto* spare = engine::SceneObject::Create("spare")->AddComponent<FishAttr2D>();
+  vm.SetGlobal("spare", engine::lua::Value(static_cast<engine::Object*>(spare)));
+  Run(R"(
+    map = m.FishList
+    f2 = map[1002]
+    function keys() return table.concat(map.Keys, ",") end
+  )");
+  struct Case {
+    const char* step;  // run first (may be empty)
+    const char* expr;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", "map.Count .. ' ' .. keys()", "3 1001,1002,1003"},
+      {"", "map[1002].fishId .. ' ' .. tostring(map[9]) .. ' ' .. tostring(map:ContainsKey(1003))", "1002 nil true"},
+      {"", "select('#', map:TryGetValue(1003, nil)) .. ' ' .. tostring(map:TryGetValue(1003, nil))", "2 true"},
+      {"", "tostring(select(2, map:TryGetValue(1003, nil)) == map[1003]) .. ' ' .. tostring(map:TryGetValue(9, nil))",
+       "true false"},
+      {"", "(function() local n = 0 for _, f in ipairs(map.Values) do n = n + f.fishId end return n end)()", "3006"},
+      // The map is the manager's registry: a removal shows in a map taken before it.
+      {"m:removeFish(f2)", "map.Count .. ' ' .. keys() .. ' ' .. m.FishList.Count", "2 1001,1003 2"},
+      // An add after a removal takes the freed place; a replacement keeps its place.
+      {"map[2000] = spare", "keys() .. ' ' .. tostring(m:getFishByFishId(2000) == spare.sceneObject)",
+       "1001,2000,1003 true"},
+      {"map[1001] = spare", "keys() .. ' ' .. tostring(map[1001] == spare)", "1001,2000,1003 true"},
+      {"", "tostring(map:Remove(2000)) .. tostring(map:Remove(2000)) .. ' ' .. keys()", "truefalse 1001,1003"},
+      {"map:Add(7, spare)", "keys()", "1001,7,1003"},
+      {"m.FishList = map", "keys()", "1001,7,1003"},
+      {"map:Clear()", "map.Count .. ' ' .. m.FishList.Count .. ' ' .. tostring(m:getFishByFishId(1003))", "0 0 nil"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " / " + c.expr);
+    if (*c.step) Run(c.step);
+    auto res = vm.DoString(std::string("return tostring(") + c.expr + ")");
+    ASSERT_EQ(res.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(res[0].v), c.want);
+  }
+  Run("map:Add(1, spare)");
+  EXPECT_NE(Error("map:Add(1, spare)").find("An item with the same key has already been added."), std::string::npos);
+  EXPECT_NE(Error("map[2] = nil").find("a fish is expected"), std::string::npos);
+  EXPECT_NE(Error("m.FishList = nil").find("FishList cannot be nil"), std::string::npos);
+  EXPECT_EQ(mgr->FishList.size(), 1u);
+}
+
+TEST_F(FishLua, FishFieldsScriptsKeepRewardsAnimationsAndTheCatalogueLayer) {
+  auto* o = engine::SceneObject::Create("fish3d");
+  auto* anim = o->AddComponent<engine::Animation>();
+  auto* f3 = o->AddComponent<FishAttr>();  // no animator: the legacy clip player
+  auto* shown = engine::SceneObject::Create("shown");
+  shown->transform()->SetParent(o->transform(), false);
+  auto* hidden = engine::SceneObject::Create("hidden");
+  hidden->transform()->SetParent(o->transform(), false);
+  hidden->SetActive(false);
+  auto* box = shown->AddComponent<engine::physics::Collider>();
+  f3->AllBox = {box};
+  auto* f2 = engine::SceneObject::Create("fish2d")->AddComponent<FishAttr2D>();
+  vm.SetGlobal("f3", engine::lua::Value(static_cast<engine::Object*>(f3)));
+  vm.SetGlobal("f2", engine::lua::Value(static_cast<engine::Object*>(f2)));
+  vm.SetGlobal("anim", engine::lua::Value(static_cast<engine::Object*>(anim)));
+  Run(R"(
+    assert(f3.tAnima == anim and f2.tAnima == nil)
+    assert(#f3.rewards == 0 and #f2.rewards == 0)
+    f3.rewards = {{item_type = 1, item_num = "20"}, {item_type = 7, item_num = 5}}
+    local r = f3.rewards
+    assert(#r == 2 and r[1].item_type == 1 and r[1].item_num == "20" and r[2].item_type == 7 and r[2].item_num == "5")
+    f3.TargetTrans = f2.transform
+    assert(f3.TargetTrans == f2.transform)
+    f3:SetFishWikiStatus()
+  )");
+  ASSERT_EQ(f3->rewards.size(), 2u);
+  EXPECT_EQ(f3->rewards[1].item_num(), "5");
+  EXPECT_EQ(f3->TargetTrans.get(), f2->transform());
+  EXPECT_EQ(o->layer(), 10);
+  EXPECT_EQ(shown->layer(), 10);
+  EXPECT_EQ(hidden->layer(), 0);  // only active objects change
+  EXPECT_FALSE(box->enabled());
+  Run("f3:SetFishWikiStatus(5)");
+  EXPECT_EQ(shown->layer(), 5);
+  // A bad record is refused whole: the rewards stay as they were.
+  for (const char* bad : {"f3.rewards = {{item_type = 1.5, item_num = 'x'}}", "f3.rewards = {{item_type = 2}}",
+                          "f3.rewards = {3}"}) {
+    EXPECT_NE(Error(bad), "(no error)") << bad;
+  }
+  EXPECT_NE(Error("f3.rewards = {{item_type = 1.5, item_num = 'x'}}").find("item_type is not a 32-bit integer"),
+            std::string::npos);
+  EXPECT_NE(Error("f3.rewards = {{item_type = 2}}").find("item_num is not a text"), std::string::npos);
+  EXPECT_EQ(f3->rewards.size(), 2u);
+  Run("f3.tAnima = nil");
+  EXPECT_FALSE(f3->tAnima);
+  f3->ResetFish();
+  Run("assert(#f3.rewards == 0)");
 }
 
 TEST_F(FishLua, TouchAimingAndListIndexing) {
@@ -151,7 +260,7 @@ TEST_F(FishLua, MakerFishsTakesRecordTables) {
   ASSERT_TRUE(rt.StepUntil([&] { return mgr->CurFishNum == 2; }, 20));
   Run(R"(
     local f
-    for _, x in ipairs(m.FishList) do if x.fishId == 2002 then f = x end end
+    for _, x in ipairs(m.FishList.Values) do if x.fishId == 2002 then f = x end end
     assert(f.fishBlood == 7 and f.templateIndex == 1 and f.fishType == "c")
     -- Catch-up: with init, the fish already due are made at once.
     FishModel2D.Instance.roomTime = 1000

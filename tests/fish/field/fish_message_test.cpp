@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "engine/render/renderer.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "fish/field/fish_effects.h"
 #include "tests/fish/field/manager_fixture.h"
 
@@ -142,6 +144,41 @@ TYPED_TEST(Anchor, SpeechBubbleFollowsTheAnchor) {
   this->rt.Step();
   EXPECT_FALSE(second.alive());
   EXPECT_TRUE(kept.alive());
+}
+
+TYPED_TEST(Anchor, SpeechBubbleShowsItsMessageInItsFirstTextField) {
+  SceneObject::Create("FishHolder");
+  auto* tmpl = SceneObject::Create("FishTalk");
+  tmpl->SetActive(false);
+  tmpl->AddComponent<EF_FishTalk>();
+  // The bubble's look: a frame holding the label, then a caption; the label comes first.
+  auto* frame = SceneObject::Create("Frame", std::make_unique<engine::ui::RectTransform>());
+  frame->transform()->SetParent(tmpl->transform(), false);
+  auto* label = SceneObject::Create("Label", std::make_unique<engine::ui::RectTransform>());
+  label->transform()->SetParent(frame->transform(), false);
+  label->AddComponent<engine::ui::Text>()->text = "...";
+  auto* caption = SceneObject::Create("Caption", std::make_unique<engine::ui::RectTransform>());
+  caption->transform()->SetParent(tmpl->transform(), false);
+  caption->AddComponent<engine::ui::Text>()->text = "caption";
+  this->mgr->FishTalk = tmpl;
+  auto* f = this->Make("c", 0);
+  auto texts = [](SceneObject* o) {
+    std::vector<std::string> out;
+    for (auto* t : o->GetComponentsInChildren<engine::ui::Text>(true)) out.push_back(t->text);
+    return out;
+  };
+  f->SetFishTalk("hello", 3);
+  SceneObject* first = f->FishObj.get();
+  ASSERT_NE(first, nullptr);
+  f->SetFishTalk("好久不见", 3);
+  SceneObject* second = f->FishObj.get();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(texts(first), (std::vector<std::string>{"hello", "caption"}));
+  EXPECT_EQ(texts(second), (std::vector<std::string>{"好久不见", "caption"}));
+  EXPECT_EQ(texts(tmpl), (std::vector<std::string>{"...", "caption"}));
+  // The shown text is built into the bubble's mesh: one quad per character.
+  this->rt.Step();
+  EXPECT_EQ(first->GetComponentInChildren<engine::ui::Text>(true)->mesh().currentVertCount(), 5 * 4);
 }
 
 }  // namespace
