@@ -1,6 +1,7 @@
 #include "engine/web/http_client.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -34,22 +35,25 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Adds the certificates of a PEM file to the connection's trust store, beside the system's.
 CURLcode AddTrustedCertificates(CURL*, void* sslctx, void* user) {
-  const auto* path = static_cast<const std::string*>(user);
-  BIO* bio = BIO_new_file(path->c_str(), "r");
-  if (!bio) return CURLE_SSL_CACERT_BADFILE;
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+  return TrustCertificatesIn(sslctx, *static_cast<const std::string*>(user)) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+}  // namespace
+
+bool TrustCertificatesIn(void* sslCtx, const std::string& pemPath) {
+  BIO* bio = BIO_new_file(pemPath.c_str(), "r");
+  if (!bio) return false;
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
   int added = 0;
   while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
     if (X509_STORE_add_cert(store, cert) == 1) ++added;
     X509_free(cert);
   }
   BIO_free(bio);
-  return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+  ERR_clear_error();  // the end of the file leaves a "no start line" that later calls would see
+  return added > 0;
 }
-
-}  // namespace
 
 void ApplyTlsSettings(void* easy, const std::string& extraCaFile) {
   CURL* h = static_cast<CURL*>(easy);

@@ -177,6 +177,10 @@ class WebDriver {
   std::string extraCaFile_;
 };
 
+// Adds the authority certificates of a PEM file to an OpenSSL context's trust store, beside what
+// it trusts already; false when the file holds none. Every TLS client here trusts extras this way.
+bool TrustCertificatesIn(void* sslCtx, const std::string& pemPath);
+
 // Applies the driver's certificate settings (system authorities plus the trusted extra file, peer
 // and host checks on) to a curl easy handle; shared with the worker-thread clients.
 void ApplyTlsSettings(void* curlEasy, const std::string& extraCaFile);

@@ -2,7 +2,8 @@
 // The scripts' second WebSocket client: Beast on an io thread of its own per socket, with a
 // ping every interval and a close once nothing has arrived for the silence limit. Its events
 // are queued for the main thread and run there by MainQueue::Drain, one frame at a time, so the
-// handlers may call Lua. Plain ws:// only.
+// handlers may call Lua. wss:// checks the server's certificate and name against the system's
+// authorities (and one extra authority file, when given) without exception.
 
 #include <atomic>
 #include <cstdint>
@@ -35,11 +36,13 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
 
   struct Address {
     std::string host, port, target;
+    bool tls = false;
   };
-  // Throws std::invalid_argument for a URL that is not ws://host[:port][/path].
+  // Throws std::invalid_argument for a URL that is not ws[s]://host[:port][/path].
   static Address Parse(const std::string& url);
 
-  WebSocket(std::shared_ptr<MainQueue> queue, const std::string& url);
+  // `extraCaFile`: a PEM file of authorities trusted beside the system's (wss:// only).
+  WebSocket(std::shared_ptr<MainQueue> queue, const std::string& url, const std::string& extraCaFile = {});
   ~WebSocket();
   WebSocket(const WebSocket&) = delete;
   WebSocket& operator=(const WebSocket&) = delete;
@@ -80,6 +83,8 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
 
  private:
   struct Io;
+  template <class Stream>
+  friend struct SocketIo;
   void Deliver(std::function<void(WebSocket&)> fn);
   std::shared_ptr<MainQueue> queue_;
   std::string url_;

@@ -21,7 +21,8 @@ namespace {
 struct WebSocketDelegate {};
 
 std::shared_ptr<WebSocket> Create(const std::string& url, bool pingOn, int32_t intervalMs, int32_t silenceMs) {
-  auto ws = std::make_shared<WebSocket>(Web().mainQueue, url);  // a bad URL raises to the script
+  WebServices& web = Web();
+  auto ws = std::make_shared<WebSocket>(web.mainQueue, url, web.extraCaFile);  // a bad URL raises to the script
   ws->StartPingThread = pingOn;
   if (pingOn) {
     ws->PingFrequency = intervalMs;

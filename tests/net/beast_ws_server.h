@@ -1,11 +1,15 @@
 #pragma once
 // An in-process WebSocket server on 127.0.0.1 built on Boost.Beast: echoes every message with
 // its kind; "frag" is answered by a text message in two fragments, "close:N" by a close with
-// code N. One thread per connection; the destructor closes everything and joins.
+// code N. One thread per connection; the destructor closes everything and joins. Given a
+// certificate and its key it speaks TLS (wss://).
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <sys/socket.h>
 
@@ -20,7 +24,13 @@ namespace nettest {
 
 class BeastWsServer {
  public:
-  BeastWsServer() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+  BeastWsServer(const std::string& certFile = {}, const std::string& keyFile = {})
+      : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    if (!certFile.empty()) {
+      tls_ = std::make_unique<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
+      tls_->use_certificate_chain_file(certFile);
+      tls_->use_private_key_file(keyFile, boost::asio::ssl::context::pem);
+    }
     port_ = acceptor_.local_endpoint().port();
     thread_ = std::thread([this] { AcceptLoop(); });
   }
@@ -56,13 +66,24 @@ class BeastWsServer {
       std::lock_guard lk(mu_);
       socks_.push_back(sock);
       fds_.push_back(sock->native_handle());
-      workers_.emplace_back([sock] { Serve(sock); });
+      if (tls_) {
+        workers_.emplace_back([sock, c = tls_.get()] {
+          try {
+            boost::beast::ssl_stream<tcp::socket&> tls(*sock, *c);
+            tls.handshake(boost::asio::ssl::stream_base::server);
+            Serve(boost::beast::websocket::stream<boost::beast::ssl_stream<tcp::socket&>&>(tls));
+          } catch (...) {
+          }
+        });
+      } else {
+        workers_.emplace_back([sock] { Serve(boost::beast::websocket::stream<tcp::socket&>(*sock)); });
+      }
     }
   }
-  static void Serve(std::shared_ptr<tcp::socket> sock) {
+  template <class Stream>
+  static void Serve(Stream&& s) {
     namespace ws = boost::beast::websocket;
     try {
-      ws::stream<tcp::socket&> s(*sock);
       s.auto_fragment(false);
       s.read_message_max(64 * 1024 * 1024);
       s.accept();
@@ -88,6 +109,7 @@ class BeastWsServer {
     }
   }
   boost::asio::io_context io_;
+  std::unique_ptr<boost::asio::ssl::context> tls_;
   tcp::acceptor acceptor_;
   int port_ = 0;
   std::atomic<bool> stop_{false};

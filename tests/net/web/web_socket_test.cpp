@@ -15,6 +15,7 @@
 #include "net/web/web_services.h"
 #include "net/web/web_socket.h"
 #include "tests/net/beast_ws_server.h"
+#include "tests/temp_dir.h"
 #include "tests/web/web_peers.h"
 
 namespace lua = engine::lua;
@@ -114,7 +115,8 @@ TEST_F(WebSocketLua, SettingsBadUrlsAndNilSockets) {
         << c.make;
     EXPECT_EQ(Str("ws.IsOpen"), "false");
   }
-  for (const char* bad : {"http://127.0.0.1/", "ws://", "ws://:80/", "ws://h:99999/", "ws://h:x/", "nonsense"})
+  for (const char* bad : {"http://127.0.0.1/", "ws://", "ws://:80/", "ws://h:99999/", "ws://h:x/", "nonsense", "wss://",
+                          "wss://:443/", "wss://h:0/"})
     EXPECT_EQ(Str(std::string("pcall(WebSocketDelegate.CreateWebSocket, '") + bad + "')"), "false") << bad;
   // Every binder with a nil socket does nothing.
   EXPECT_EQ(Str("pcall(function() for _, n in ipairs({'Open', 'Message', 'Binary', 'Closed', 'Error', 'ErrorDesc'}) do "
@@ -141,6 +143,42 @@ TEST_F(WebSocketLua, EventsReachBoundHandlersInOrder) {
   vm.DoString("ws:Send('close:4001')");
   ASSERT_TRUE(Until("#log >= 5")) << Log();
   EXPECT_EQ(Log(), "open1 true true|open2|text hi|bin 5|closed 4001  false");
+}
+
+// wss:// against a TLS peer whose self-signed certificate names 127.0.0.1: trusted as an extra
+// authority it opens and echoes; untrusted, or dialled under another name, it is refused.
+TEST_F(WebSocketLua, SecureSocketsCheckTheServersCertificateAndName) {
+  fhtest::TempDir tmp{"fh_wss"};
+  webtest::TestCertificate cert(tmp.path());
+  nettest::BeastWsServer server(cert.cert, cert.key);
+  const std::string port = std::to_string(server.port());
+  struct Case {
+    const char* host;
+    bool trusted;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true, "open|text hi|closed 4003"},
+      {"127.0.0.1", false, "error certificate verify failed|closed 1006"},
+      {"localhost", true, "error certificate verify failed|closed 1006"},
+  };
+  for (const auto& c : cases) {
+    services->extraCaFile = c.trusted ? cert.cert : std::string();
+    vm.DoString(std::string("log = {}; ws = WebSocketDelegate.CreateWebSocket('wss://") + c.host + ":" + port +
+                "/x')\n"
+                "local D = WebSocketDelegate\n"
+                "D.WebSocketOnOpenDelegate(ws, function(s) note('open') s:Send('hi') end)\n"
+                "D.WebSocketOnMessageDelegate(ws, function(s, t) note('text', t) s:Send('close:4003') end)\n"
+                "D.WebSocketOnErrorDelegate(ws, function(s, t) note('error', t:match('^certificate verify failed') or t) end)\n"
+                "D.WebSocketOnClosedDelegate(ws, function(s, code) note('closed', code) end)\n"
+                "ws:Open()");
+    ASSERT_TRUE(Until("#log >= 2 and log[#log]:match('^closed') ~= nil")) << c.host << " " << Log();
+    EXPECT_EQ(Log(), c.want) << c.host << " trusted " << c.trusted;
+  }
+  // An extra authority file that holds no certificate is refused when the socket is made.
+  webtest::WriteFile(tmp.path() / "empty.pem", "");
+  services->extraCaFile = (tmp.path() / "empty.pem").string();
+  EXPECT_EQ(Str("pcall(WebSocketDelegate.CreateWebSocket, 'wss://127.0.0.1:" + port + "/')"), "false");
 }
 
 TEST_F(WebSocketLua, SilentPeerIsClosedAfterTheSilenceLimit) {
