@@ -14,6 +14,9 @@ local PRESETS = {
   { memo = "demo wheel, turning 1", eulerAngleOffset = 52 },
   { memo = "demo wheel, turning -1", eulerAngleOffset = 305 },
 }
+-- The wheel's objects stand on a layer of their own, which touches no other layer: other
+-- colliders of the room (the fish's hit boxes) neither push the ball nor trigger its pockets.
+local LAYER = 8
 local QUICK_SECONDS = 1.2  -- one lap of the quick phase, then the ball slows
 local END_SECONDS = 30     -- script time after which a roll that has not ended is given up
 
@@ -31,6 +34,15 @@ function Roulette.Presets()
   end
   data.AllDataList = list
   return data
+end
+
+-- Readies the wheel's roll: its presets, no sound, its layer kept apart.
+function Roulette.Prepare(roll)
+  roll.rotateData = Roulette.Presets()
+  roll:SetSound(true)  -- the demo package carries no roulette clips
+  for layer = 0, 31 do
+    if layer ~= LAYER then Engine.Physics.IgnoreLayerCollision(LAYER, layer) end
+  end
 end
 
 -- The number of the pocket whose floor holds the ball, and that floor's name; nil if none does.
@@ -69,8 +81,7 @@ function Roulette.Roll(number, log, done)
     local roll = ball:GetComponent("ZRoulette")
     local rollType = DIRECTION == 1 and 0 or 1
     local started = Engine.Time.time
-    roll.rotateData = Roulette.Presets()
-    roll:SetSound(true)  -- the demo package carries no roulette clips
+    Roulette.Prepare(roll)
     roll.rotateEndCall = function()
       local pocket, floor = Roulette.PocketOf(ball, wheel)
       finish(string.format("roulette: the ball rests in pocket %s (floor \"%s\") after %.1f s",

@@ -44,6 +44,7 @@ struct DemoWheelTest : ::testing::Test {
   engine::TestRuntime rt{0.02};
   engine::lua::LuaVm vm;
   engine::SceneObject* wheel = nullptr;
+  engine::SceneObject* box = nullptr;
   ZRoulette* z = nullptr;
 
   DemoWheelTest() {
@@ -55,9 +56,16 @@ struct DemoWheelTest : ::testing::Test {
     vm.SetGlobal("source", engine::lua::Value(ReadSource("content/scripts/Demo/Roulette.lua")));
     vm.DoString("Roulette = assert(loadstring(source, 'Roulette.lua'))()");
   }
-  // A fresh wheel, as the demo loads it.
+  // A fresh wheel, as the demo loads it, inside a large solid box of the default layer (as a fish's
+  // hit box of the room can be).
   void Build() {
     if (wheel) engine::Object::DestroyImmediate(wheel);
+    if (!box) {
+      box = engine::SceneObject::Create("hit box");
+      auto* c = box->AddComponent<engine::physics::BoxCollider>();
+      c->size = {200, 100, 200};
+      c->ShapeChanged();
+    }
     wheel = framework::BuildSceneTree(node, nullptr);
     z = wheel->transform()->Find("Ball")->sceneObject()->GetComponent<ZRoulette>();
     vm.SetGlobal("wheel", engine::lua::Value(wheel->transform()));
@@ -76,7 +84,7 @@ TEST_F(DemoWheelTest, EveryRollEndsOnceInItsTargetPocket) {
     SCOPED_TRACE(std::to_string(c.target) + " turning " + std::to_string(c.direction));
     Build();
     vm.DoString("ends = 0 pocket = nil floor = nil\n"
-                "roll.rotateData = Roulette.Presets()\n"
+                "Roulette.Prepare(roll)\n"
                 "roll.rotateEndCall = function() ends = ends + 1 pocket, floor = Roulette.PocketOf(roll, wheel) end\n"
                 "roll:StartQuickRotateBall(" + std::to_string(c.target) + ", " + std::to_string(c.angle) + ", " +
                 (c.direction == 1 ? "0" : "1") + ", " + std::to_string(c.direction) + ")");
