@@ -5,6 +5,9 @@
 #include "engine/core/scene_object.h"
 #include "engine/lua/bind.h"
 #include "engine/tween/transform_tweens.h"
+#include "fish/field/draw_line.h"
+#include "fish/field/fish_manager.h"
+#include "fish/field/fish_movers.h"
 #include "fish/field/skin_bake.h"
 
 namespace fish {
@@ -124,6 +127,20 @@ void RegisterFishSceneTypes(engine::lua::Registry& r) {
       .With(AsComponent<EF_SetMeshRendererLayer>())
       .Field("LayerOrder", &EF_SetMeshRendererLayer::LayerOrder);
   r.Class<ByMeshSharing>("ByMeshSharing").Base<engine::Behaviour>().With(AsComponent<ByMeshSharing>());
+  // The parts of a fish line object and of a fish template that a room's scene sets; their
+  // state comes from the fish-out at run time, so they carry no scene values.
+  r.Class<DrawLine>("DrawLine").Base<engine::Component>().With(AsComponent<DrawLine>());
+  r.Class<DrawLine2D>("DrawLine2D").Base<engine::Component>().With(AsComponent<DrawLine2D>());
+  r.Class<CreateFish>("CreateFish").Base<engine::Behaviour>().With(AsComponent<CreateFish>());
+  r.Class<CreateFish2D>("CreateFish2D").Base<engine::Behaviour>().With(AsComponent<CreateFish2D>());
+  r.Class<DrawLine_move>("DrawLine_move").Base<engine::Behaviour>().With(AsComponent<DrawLine_move>());
+  r.Class<DrawLine_move2D>("DrawLine_move2D").Base<engine::Behaviour>().With(AsComponent<DrawLine_move2D>());
+  r.Class<EF_AutoMoveLine_Time>("EF_AutoMoveLine_Time")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<EF_AutoMoveLine_Time>());
+  r.Class<EF_AutoMoveLine_Time2D>("EF_AutoMoveLine_Time2D")
+      .Base<engine::Behaviour>()
+      .With(AsComponent<EF_AutoMoveLine_Time2D>());
 }
 
 }  // namespace fish

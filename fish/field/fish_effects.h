@@ -75,7 +75,8 @@ class EF_SetMeshRendererLayer : public engine::Behaviour {
   void Awake() override;
 };
 
-// The effect components and the mesh-sharing master, for scene files (not exported to scripts).
+// The effect components, the mesh-sharing master, the fish line object's sampler and spawner
+// and a fish's movers, for scene files (not exported to scripts).
 void RegisterFishSceneTypes(engine::lua::Registry& r);
 
 }  // namespace fish

@@ -21,6 +21,13 @@
 #include "engine/pool/spawn_pool.h"
 #include "framework/pool/pool_ctrl.h"
 #include "framework/startup/main_root.h"
+#include "framework/startup/scene_builder.h"
+#include "engine/physics/physics.h"
+#include "engine/res/scene_file.h"
+#include "fish/field/draw_line.h"
+#include "fish/field/fish_boxes.h"
+#include "fish/field/fish_manager.h"
+#include "fish/field/fish_movers.h"
 #include "framework/util/util_log.h"
 
 namespace {
@@ -297,6 +304,42 @@ TEST(ExportsDeclare, TypesAreKnownBeforeAnyState) {
 }
 
 }  // namespace
+
+// A fish template with its movers and hit box, and the fish line objects, from template files:
+// the box leads back to its fish and a ray meets it.
+TEST_F(ExportsTest, FishTemplatesAndLineObjectsBuildFromTemplateFiles) {
+  const auto tree = nlohmann::json::parse(R"({"name": "Fish", "components": [
+      {"type": "FishAttr"}, {"type": "DrawLine_move"}, {"type": "EF_AutoMoveLine_Time"}],
+    "children": [
+      {"name": "HitBox", "tag": "Fish", "components": [
+        {"type": "BoxCollider", "values": {"size": [200, 100, 200]}},
+        {"type": "FishBoxParent", "values": {"FishParent": {"$ref": "."}}}]},
+      {"name": "Line", "components": [{"type": "DrawLine"}, {"type": "CreateFish"}]},
+      {"name": "Line2D", "components": [{"type": "DrawLine2D"}, {"type": "CreateFish2D"}]},
+      {"name": "Fish2D", "components": [
+        {"type": "FishAttr2D"}, {"type": "DrawLine_move2D"}, {"type": "EF_AutoMoveLine_Time2D"}]}]})");
+  engine::SceneObject* root = framework::BuildSceneTree(engine::res::ParseSceneNode(tree), nullptr);
+  ASSERT_NE(root, nullptr);
+  auto part = [&](const char* path) { return root->transform()->Find(path)->sceneObject(); };
+  EXPECT_NE(root->GetComponent<fish::DrawLine_move>(), nullptr);
+  EXPECT_NE(root->GetComponent<fish::EF_AutoMoveLine_Time>(), nullptr);
+  EXPECT_NE(part("Line")->GetComponent<fish::DrawLine>(), nullptr);
+  EXPECT_NE(part("Line")->GetComponent<fish::CreateFish>(), nullptr);
+  EXPECT_NE(part("Line2D")->GetComponent<fish::DrawLine2D>(), nullptr);
+  EXPECT_NE(part("Line2D")->GetComponent<fish::CreateFish2D>(), nullptr);
+  EXPECT_NE(part("Fish2D")->GetComponent<fish::DrawLine_move2D>(), nullptr);
+  EXPECT_NE(part("Fish2D")->GetComponent<fish::EF_AutoMoveLine_Time2D>(), nullptr);
+  auto* box = part("HitBox")->GetComponent<engine::physics::BoxCollider>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_FLOAT_EQ(box->size.y, 100);
+  EXPECT_EQ(part("HitBox")->GetComponent<fish::FishBoxParent>()->FishParent.get(), root->GetComponent<fish::FishAttr>());
+  root->transform()->set_position({0, 50, 0});
+  const auto hit = engine::physics::PhysicsWorld::Get().Raycast({0, 90, -1000}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, box);
+  EXPECT_FALSE(engine::physics::PhysicsWorld::Get().Raycast({0, 110, -1000}, {0, 0, 1}));
+  engine::Object::DestroyImmediate(root);
+}
 
 TEST_F(ExportsTest, SceneServicesSitInTheirModulesAndReachCs) {
   auto* o = engine::SceneObject::Create("Pools");
