@@ -200,6 +200,7 @@ void Host::MakeRuntime() {
   auto& rt = *runtime_;
   if (options_.fixedDt) rt.SetFixedFrameTime(1.0 / options_.fps);
   rt.SetTargetFrameRate(options_.fps);
+  InstallTouchScreen(rt, options_.touches);
 
   quitHandlerInstalled_ = true;
   engine::android::AndroidSide::Get().On(engine::android::kActivity, "QuitGame", {}, engine::android::JType::Void, [&rt](auto) {

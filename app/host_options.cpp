@@ -71,6 +71,8 @@ bool ParseOptions(const std::vector<std::string>& args, HostOptions* o, std::str
       if (!value(&v)) return false;
       if (!Number(v, &n) || n <= 0 || n > 1000) return *error = "--fps needs a number from 1 to 1000", false;
       o->fps = n;
+    } else if (a == "--touch") {
+      if (!value(&v) || !ParseTouches(v, &o->touches, error)) return false;
     } else if (a == "--fixed-dt") {
       o->fixedDt = true;
     } else {
@@ -96,6 +98,8 @@ std::string UsageText() {
       {"--fps N", "target frame rate, 1 to 1000", std::to_string(d.fps)},
       {"--fixed-dt", "every frame exactly 1/fps seconds long", d.fixedDt ? "on" : "off"},
       {"--settings FILE", "one JSON object of settings", "none"},
+      {"--touch X,Y@F[,...]", "touch the screen at pixel X,Y (from the bottom left) on frame F, lift 5 frames later",
+       "no touches"},
       {"--log-level L", "info, warning or error", d.logLevel},
       {"--help, -h", "print this text and end", ""},
       {"--version", "print the version and end", ""},

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/touch_screen.h"
+
 namespace app {
 
 struct HostOptions {
@@ -18,6 +20,7 @@ struct HostOptions {
   bool fixedDt = false;
   std::string settings;
   std::string logLevel = "info";
+  std::vector<TouchPress> touches;  // the touch screen's presses, in frame order
   bool help = false;     // --help or -h: print the usage text and end
   bool version = false;  // --version: print the version and end
 };

@@ -9,7 +9,8 @@ TEST(HostOptions, ReadsEveryOption) {
   HostOptions o;
   std::string error;
   ASSERT_TRUE(ParseOptions({"--content", "c", "--root", "r", "--platform", "ios", "--frames", "10", "--seconds",
-                            "2.5", "--fps", "30", "--fixed-dt", "--settings", "s.json", "--log-level", "warning"},
+                            "2.5", "--fps", "30", "--fixed-dt", "--settings", "s.json", "--log-level", "warning", "--touch",
+                            "1,2@3"},
                            &o, &error))
       << error;
   EXPECT_EQ(o.content, "c");
@@ -21,11 +22,13 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_TRUE(o.fixedDt);
   EXPECT_EQ(o.settings, "s.json");
   EXPECT_EQ(o.logLevel, "warning");
+  ASSERT_EQ(o.touches.size(), 1u);
+  EXPECT_EQ(o.touches[0].frame, 3);
 }
 
 TEST(HostOptions, RefusesBadValues) {
   for (auto args : std::vector<std::vector<std::string>>{
-           {"--frames", "0"}, {"--seconds", "-1"}, {"--seconds", "nan"}, {"--fps", "5000"}, {"--root"}, {"x"}}) {
+           {"--frames", "0"}, {"--seconds", "-1"}, {"--touch", "1,2"}, {"--touch"}, {"--seconds", "nan"}, {"--fps", "5000"}, {"--root"}, {"x"}}) {
     HostOptions o;
     std::string error;
     EXPECT_FALSE(ParseOptions(args, &o, &error)) << args[0];
@@ -62,7 +65,8 @@ TEST(HostOptions, UsageListsEveryOptionWithItsDefault) {
       {"--platform NAME", "(default: android)"},       {"--frames N", "(default: until the scripts quit"},
       {"--seconds S", "(default: until the scripts quit"}, {"--fps N", "(default: 45)"},
       {"--fixed-dt", "(default: off)"},                {"--settings FILE", "(default: none)"},
-      {"--log-level L", "(default: info)"},            {"--help, -h", ""},
+      {"--log-level L", "(default: info)"},            {"--touch X,Y@F[,...]", "(default: no touches)"},
+      {"--help, -h", ""},
       {"--version", ""},
   };
   for (const auto& c : cases) {
@@ -77,7 +81,7 @@ TEST(HostOptions, UsageListsEveryOptionWithItsDefault) {
   }
   // Every option that the parser takes is in the text.
   for (const char* option : {"--content", "--root", "--platform", "--frames", "--seconds", "--fps", "--fixed-dt",
-                             "--settings", "--log-level"}) {
+                             "--settings", "--log-level", "--touch"}) {
     HostOptions o;
     std::string error;
     ParseOptions({option, "1"}, &o, &error);
