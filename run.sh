@@ -30,4 +30,7 @@ if [ -z "$address" ]; then
   address="127.0.0.1:$(cat "$work/port")"
 fi
 printf '{"AppInfoCfg": {"webIp": "%s"}}\n' "$address" > "$work/settings.json"
-"$BUILD_DIR/app/fishhost" --root run --settings "$work/settings.json" "$@"
+# Frames of fixed length, so the room plays the same every run; the touch lands on the fish the
+# room waits for (see the README's demo section).
+"$BUILD_DIR/app/fishhost" --root run --settings "$work/settings.json" --fixed-dt --seconds 100000 \
+  --touch 640,260@100000 "$@"

@@ -134,6 +134,7 @@ TEST_F(Fishhost, FatalStartUpErrorsEndWithOneLineAndAnErrorCode) {
       {"--settings " + (dir / "broken.json").string(), 1, "is not one JSON object"},
       {"--frames nine", 2, "--frames needs a positive whole number"},
       {"--bogus", 2, "unknown option --bogus"},
+      {"--touch 640,260@0", 2, "--touch: the frame of \"640,260@0\" is not a positive whole number"},
   };
   for (const Case& c : cases) {
     RunResult r = RunHost(c.args + " --root " + (dir / "run").string() + " --seconds 20");
@@ -213,22 +214,29 @@ TEST_F(Fishhost, DemoRoomPlaysAgainstTheDemoServer) {
   const std::string address = "127.0.0.1:" + std::to_string(port);
   // Fixed-length frames run unpaced, so the script-time bound is set far off: the room quits by
   // itself, or after its wall-clock wait for an answer.
-  RunResult r = RunHost("--root " + (dir / "run").string() + " --seconds 100000 --settings " +
+  // The touch lands where road 15 holds the turtle (world (0, -100), one pixel a world unit from
+  // the middle of the 1280x720 screen), on a frame long after it is due: the road keeps it there
+  // for two hours of room clock, however many frames the server's answers took.
+  RunResult r = RunHost("--root " + (dir / "run").string() + " --seconds 100000 --touch 640,260@100000 --settings " +
                         Settings(R"({"AppInfoCfg": {"webIp": ")" + address + R"("}})"));
   EXPECT_EQ(r.exitCode, 0) << r.log;
   ExpectWholeStartUp(r);
   // Every step, in order, with what the server sent.
   const std::vector<std::string> steps = {
+      "Room: fish field ready: 2 fish templates, camera 1280x720",
+      "Room: fish line table loaded",
       "Room: connecting to " + address,
       "Room: connected to " + address,
       "Room: logged in as user 1001 (welcome)",
       "Room: joined room 7001, seat 2, 1 fish in the room",
-      "Room: fish 31 (shark) comes out on road 12",
-      "Room: the fish are followed by id, not moved",
-      "Room: fish 32 (turtle) comes out on road 15",
-      "Room: aiming at fish 32",
+      "Room: fish 31 (c_0) comes out on road 12",
+      "Room: fish 31 (Shark) swam along road 12 to (-361.7, 200.0) in 90 frames",
+      "Room: fish 32 (c_1) comes out on road 15",
+      "Room: fish 32 is due at room clock 20000 ms",
+      "Room: the touch at (0.0, -100.0) found fish 32 (Turtle), which is at (0.0, -100.0)",
       "Room: fired at fish 32",
       "Room: hit: fish 32 caught by user 1001, 25 exp",
+      "Room: fish 32 taken out of the field, 0 left",
       "Room: catch tween ended: the fish rose to y = 2.0",
       "Room: catch effect Component/Effects/CatchSplash (CatchSplash) plays over fish 32",
       "Room: catch effect CatchSplash ended",

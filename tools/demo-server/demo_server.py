@@ -21,9 +21,10 @@ DOWNLOAD_NAME = "demo-note.txt"
 DOWNLOAD_BODY = "a file from the demo server\n".encode()
 ROOM_ID = 7001
 USER_ID = 1001
-FISH = [  # (fish id, type, road id)
-    (31, "shark", 12),
-    (32, "turtle", 15),
+FISH = [  # (fish id, type: template letter "_" index, road id of the package's line table, start
+          # on the room clock in ms)
+    (31, "c_0", 12, 0),  # the shark, sent with the room entry: its start sets the room clock
+    (32, "c_1", 15, 20000),  # the turtle, sent out once the room's scene is ready, due 20 s later
 ]
 PRIZE = "二等奖"
 PRIZE_POCKET = 17
@@ -90,10 +91,11 @@ def read_varint(data, i):
             return n, i
 
 
-def fish_out(fish_id, fish_type, road_id):
-    # onRoomFishOut: fishTime 1, fishType 2, fishBlood 3, fishIdList 4 (fishIdInfo), road 6
-    return (f_float(1, 0.0) + f_bytes(2, fish_type) + f_int(3, 30) +
-            f_bytes(4, f_int(1, fish_id)) + f_bytes(6, f_int(1, road_id)))
+def fish_out(fish_id, fish_type, road_id, fish_time):
+    # onRoomFishOut: fishTime 1, fishType 2, fishBlood 3, fishIdList 4 (fishIdInfo: fishId 1,
+    # fishAlive 2), delayTime 5, road 6, is_call 7.
+    return (f_float(1, fish_time) + f_bytes(2, fish_type) + f_int(3, 30) +
+            f_bytes(4, f_int(1, fish_id) + f_int(2, 1)) + f_float(5, 0.0) + f_bytes(6, f_int(1, road_id)) + f_int(7, 0))
 
 
 # --- WebSocket ----------------------------------------------------------------------------------
@@ -157,13 +159,12 @@ def room(conn):
             # loginResult: result 1, message 2, userId 3 (no ticket: the demo keeps no credential)
             send_message(conn, "loginResult", f_int(1, 0) + f_bytes(2, "welcome") + f_int(3, USER_ID))
         elif name == "joinRoom":
-            fish_id, fish_type, road = FISH[0]
             body = (f_int(1, 0) + f_bytes(2, "joined") + f_int(3, fields.get(1, ROOM_ID)) + f_int(4, 2) +
-                    f_int(5, USER_ID) + f_bytes(7, fish_out(fish_id, fish_type, road)))
+                    f_int(5, USER_ID) + f_bytes(7, fish_out(*FISH[0])))
             send_message(conn, "joinRoomResult", body)
         elif name == "gameScenceInitOK":
-            for fish_id, fish_type, road in FISH[1:]:
-                send_message(conn, "onRoomFishOut", fish_out(fish_id, fish_type, road))
+            for fish in FISH[1:]:
+                send_message(conn, "onRoomFishOut", fish_out(*fish))
         elif name == "playerFire":
             # playerGetFishResult: getFish 1 = playGetFist {fishId 1, userId 2, exp 3}
             aim = fields.get(5, 0)

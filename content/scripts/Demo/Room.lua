@@ -1,6 +1,7 @@
 -- The demo room: logs in to the server named by AppInfoCfg.webIp ("127.0.0.1:port"), joins a
--- room, follows the fish the server sends out, fires at one, takes the hit and a roulette roll,
--- fetches one file over HTTP and quits. Each step logs one "Room:" line.
+-- room, swims the fish the server sends out along their roads on the fish engine, fires at the
+-- fish a touch on the screen lands on, takes the hit and a roulette roll, fetches one file over
+-- HTTP and quits. Each step logs one "Room:" line.
 --
 -- A WebSocket binary frame carries one catalogue message: one byte with the length of the
 -- message name, the name, then the message bytes.
@@ -22,6 +23,18 @@ local active = false
 local lastAnswer = 0  -- os.time() of the last message or of the connection start
 local fish = {}  -- fish id -> { type, road }
 local target
+
+-- The fish field: a main camera looking at the field (one world unit a screen pixel, the
+-- field's origin in the middle of the screen), the pool front, the 3D fish manager with the
+-- package's fish templates and line object, and the roads of the package's line table.
+local FISH_TEMPLATES = { "Component/Fish/Shark", "Component/Fish/Turtle" }  -- letter c, 0 and 1
+local FISH_LINE = "Component/Fish/FishLine"
+local WATCH_FRAMES = 90  -- frames a fish of the room entry is followed before it is reported
+local manager
+local linesLoaded = false
+local watch  -- { id, road, frames } of the fish followed after the room entry
+local touching = false  -- a touch seen on the frame before
+local awaitingTouch = false  -- the target is in the field; the next touch aims
 
 local function step(text) print("Room: " .. text) end
 
@@ -46,6 +59,89 @@ local function addFish(out)
   return id
 end
 
+local function buildField()
+  local res = S.LuaHelper.GetResManager()
+  res:Initialize()
+  local camera = Engine.SceneObject.New("FishCamera")
+  camera.tag = "MainCamera"
+  camera.transform.position = Engine.Vector3.New(0, 0, -10000)
+  local cam = camera:AddComponent("Camera")
+  cam.orthographic = true
+  cam.orthographicSize = Engine.Screen.height / 2
+  cam.farClipPlane = 20000
+  local pool = Engine.SceneObject.New("FishPool")
+  pool:AddComponent("SpawnPool")
+  pool:AddComponent("PoolCtrl")
+  local holder = Engine.SceneObject.New("FishManager")
+  holder:SetActive(false)  -- the manager wakes once its templates are set
+  manager = holder:AddComponent("FishManager")
+  local fishHolder = Engine.SceneObject.New("fishHolder")
+  fishHolder.transform:SetParent(holder.transform, false)
+  local lineHolder = Engine.SceneObject.New("fishLineHolder")
+  lineHolder.transform:SetParent(holder.transform, false)
+  manager.fishHolder = fishHolder.transform
+  manager.fishLineHolder = lineHolder.transform
+  local templates = {}
+  for i, name in ipairs(FISH_TEMPLATES) do
+    templates[i] = assert(res:LoadTemplateOnly(name), name .. " is not in the package").sceneObject
+  end
+  manager.fishTemplate_c = templates
+  manager.FishLine = assert(res:LoadTemplateOnly(FISH_LINE), FISH_LINE .. " is not in the package").sceneObject
+  holder:SetActive(true)
+  -- The roads: the package's line table, read by the fish model.
+  local model = FishModel.Instance
+  model.LoadFishLineCallBack = function() linesLoaded = true end
+  model:LoadFishOutLine()
+  return #templates
+end
+
+local function fishName(id)
+  local o = manager:getFishByFishId(id)
+  return o and o:GetComponent("FishAttr").ObjName or "?"
+end
+
+-- Where the followed fish is, once it has swum WATCH_FRAMES frames; the room goes on then.
+local function followFish()
+  if not watch then return end
+  watch.frames = watch.frames + 1
+  if watch.frames < WATCH_FRAMES then return end
+  local o = manager:getFishByFishId(watch.id)
+  local w = watch
+  watch = nil
+  if not o then
+    step(string.format("fish %d left the field before %d frames", w.id, WATCH_FRAMES))
+  else
+    local p = o.transform.position
+    step(string.format("fish %d (%s) swam along road %d to (%.1f, %.1f) in %d frames", w.id, fishName(w.id),
+                       w.road, p.x, p.y, WATCH_FRAMES))
+  end
+  send("gameScenceInitOK", { roomId = w.room })
+end
+
+-- A touch on the screen, as a player aims: the fish under it is the one fired at.
+local function pollTouch()
+  local down = manager:GetTouchCount() > 0
+  local began = down and not touching
+  touching = down
+  if not began or not awaitingTouch then return end
+  local x, y = manager:TouchThePos(0, 0)
+  local hit = manager:FingerTouchTheFish()
+  local box = hit and hit:GetComponent("FishBoxParent")
+  local found = box and box.FishParent
+  if not found then
+    step(string.format("the touch at (%.1f, %.1f) found no fish", x, y))
+    return
+  end
+  awaitingTouch = false
+  lastAnswer = os.time()
+  local p = found.transform.position
+  step(string.format("the touch at (%.1f, %.1f) found fish %d (%s), which is at (%.1f, %.1f)", x, y, found.fishId,
+                     found.ObjName, p.x, p.y))
+  send("playerFire", { fireType = 1, fireLevel = 1, fireGold = 10, angle = 0, aimFishId = found.fishId,
+                       fireStatus = 0, fireIndex = 1 })
+  step(string.format("fired at fish %d", found.fishId))
+end
+
 local handlers = {}
 
 function handlers.loginResult(m)
@@ -54,23 +150,38 @@ function handlers.loginResult(m)
 end
 
 function handlers.joinRoomResult(m)
-  step(string.format("joined room %d, seat %d, %d fish in the room", m.roomId, m.seatId, #(m.roomFishs or {})))
-  for _, out in ipairs(m.roomFishs or {}) do addFish(out) end
-  step("the fish are followed by id, not moved: the fish engine needs fish templates and a road table, which the demo package does not carry")
-  send("gameScenceInitOK", { roomId = m.roomId })
+  local outs = m.roomFishs or {}
+  step(string.format("joined room %d, seat %d, %d fish in the room", m.roomId, m.seatId, #outs))
+  for _, out in ipairs(outs) do addFish(out) end
+  -- The room entry's fish lines go to the fish engine, which swims them on the room clock.
+  FishModel.Instance.roomFishs = outs
+  manager:initRoomFish()
+  local first = outs[1]
+  if first then
+    watch = { id = first.fishIdList[1].fishId, road = first.road.roadID, frames = 0, room = m.roomId }
+  else
+    send("gameScenceInitOK", { roomId = m.roomId })
+  end
 end
 
 function handlers.onRoomFishOut(m)
   target = addFish(m)
-  step(string.format("aiming at fish %d by its id (no touch aiming in this build)", target))
-  send("playerFire", { fireType = 1, fireLevel = 1, fireGold = 10, angle = 0, aimFishId = target,
-                       fireStatus = 0, fireIndex = 1 })
-  step(string.format("fired at fish %d", target))
+  local letter, index = tostring(m.fishType):match("^(%a)_(%d+)$")
+  manager:MakerFishs(m.fishTime, letter or "", tonumber(index) or 0, m.fishIdList or {}, m.fishBlood,
+                     m.delayTime, m.road, m.itemInfos or {})
+  awaitingTouch = true
+  step(string.format("fish %d is due at room clock %.0f ms (now %.0f ms); waiting for a touch on the screen", target,
+                     m.fishTime, FishModel.Instance.roomTime))
 end
 
 function handlers.playerGetFishResult(m)
   local got = m.getFish or {}
   step(string.format("hit: fish %d caught by user %d, %d exp", got.fishId or 0, got.userId or 0, got.exp or 0))
+  local caughtFish = manager:getFishByFishId(got.fishId or 0)
+  if caughtFish then
+    manager:removeFish(caughtFish:GetComponent("FishAttr"))
+    step(string.format("fish %d taken out of the field, %d left", got.fishId, manager.CurFishNum))
+  end
   -- The catch: the caught fish rises on a tween; the roulette roll follows when it ends.
   local ok, err = pcall(function()
     local caught = Engine.SceneObject.New("caught fish " .. tostring(got.fishId))
@@ -188,6 +299,13 @@ function Room.Start()
     step("the catalogue could not be loaded; the room is skipped")
     return false
   end
+  local ok, n = pcall(buildField)
+  if not ok then
+    step("the fish field could not be built (" .. tostring(n) .. "); the room is skipped")
+    return false
+  end
+  step(string.format("fish field ready: %d fish templates, camera %dx%d", n, Engine.Screen.width, Engine.Screen.height))
+  lastAnswer = os.time()
   active = true
   return true
 end
@@ -204,10 +322,18 @@ end
 function Room.Update()
   if not active then return end
   if not ws then
+    if not linesLoaded then  -- the roads come first
+      if os.time() - lastAnswer > ANSWER_SECONDS then finish("the fish line table did not load; quitting") end
+      return
+    end
+    step("fish line table loaded")
     lastAnswer = os.time()
     connect()
   end
   drain:NotifyClientToReceieveData()  -- the client's posts reach the handlers above
+  followFish()
+  pollTouch()
+  if awaitingTouch then lastAnswer = os.time() end  -- the wait is for the player, not the server
   pollDownload()
   if active and os.time() - lastAnswer > ANSWER_SECONDS then finish("no answer from the server in " .. ANSWER_SECONDS .. " s; quitting") end
 end
