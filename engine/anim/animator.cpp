@@ -65,8 +65,9 @@ void Animator::Update() {
   const float before = normalized_;
   const float step = s->length > 0 ? Runtime::Get().time().deltaTime() * speed / s->length : 1.0f;
   normalized_ += step;
-  if (step <= 0) return;
-  // Events whose time lies in (before, now], cycle by cycle for a looping state.
+  if (step <= 0 || s->events.empty()) return;
+  // Events whose time lies in (before, now], cycle by cycle for a looping state. The handle is
+  // taken only here: most states have no events, and a handle costs each animator each frame.
   Ref<Animator> self(this);
   const float firstCycle = std::floor(before);
   const float lastCycle = s->loop ? std::floor(normalized_) : 0.0f;

@@ -1,6 +1,7 @@
 // The message anchor above a fish on both fields: its height by fish type from the renderer's
 // world box, one anchor per pooled object kept across reuse, below the fish in turn mode, and
-// no anchor without a renderer or without the manager's anchor template.
+// no anchor without a renderer or without the manager's anchor template; the speech bubble
+// following it and showing its message.
 
 #include <gtest/gtest.h>
 
