@@ -19,6 +19,7 @@
 #include "engine/render/particle_system.h"
 #include "presentation/effects/animator_manager.h"
 #include "bench/common/best_of_reporter.h"
+#include "bench/effects/roulette_bench.h"
 
 namespace {
 
@@ -96,6 +97,6 @@ int main(int argc, char** argv) {
                 e1k / (10 * e100) <= 1.5 ? "" : "  MISSED");
   const double a = reporter.counter["BM_EffectsFrame/1000"];
   std::printf("allocations per steady frame: %.3f (target 0)%s\n", a, a == 0 ? "" : "  MISSED");
-  std::printf("roulette roll on the physics world: not measured (no roulette in this build)\n");
+  fhbench::PrintRouletteSummary(reporter);
   return 0;
 }

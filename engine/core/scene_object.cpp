@@ -57,9 +57,14 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
 
 std::vector<Component*> SceneObject::GetAllComponents() const {
   std::vector<Component*> out;
+  GetAllComponents(out);
+  return out;
+}
+
+void SceneObject::GetAllComponents(std::vector<Component*>& out) const {
+  out.clear();
   for (auto& c : components_)
     if (!c->IsDestroyed()) out.push_back(c.get());
-  return out;
 }
 
 bool SceneObject::Deliver(SceneObject& o, std::string_view method, const MessageArg& arg) {

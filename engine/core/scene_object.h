@@ -109,6 +109,8 @@ class SceneObject final : public Object {
   }
   // Every live component in order (the transform first).
   std::vector<Component*> GetAllComponents() const;
+  // The same into `out` (emptied first), for callers that keep one buffer across calls.
+  void GetAllComponents(std::vector<Component*>& out) const;
 
   SceneObject* parentObject() const;
 

@@ -26,10 +26,26 @@ int LayerOf(const Collider& c) {
 // Event kinds: trigger enter, stay, exit, then collision enter, stay, exit.
 enum Kind { kTriggerEnter, kTriggerStay, kTriggerExit, kCollisionEnter, kCollisionStay, kCollisionExit };
 
+// The listeners' list is kept between reports; a report made while one is told (a listener
+// stepping the world) gets a list of its own.
+thread_local std::vector<Component*> g_listeners;
+thread_local bool g_telling = false;
+
 void Dispatch(Collider& self, Collider& other, int kind, const Collision* collision) {
   SceneObject* o = self.sceneObject();
   if (!o) return;
-  for (Component* c : o->GetAllComponents()) {
+  std::vector<Component*> nested;
+  std::vector<Component*>& all = g_telling ? nested : g_listeners;
+  o->GetAllComponents(all);
+  const bool outer = !g_telling;
+  g_telling = true;
+  struct Reset {
+    bool outer;
+    ~Reset() {
+      if (outer) g_telling = false;
+    }
+  } reset{outer};
+  for (Component* c : all) {
     if (!c->isActiveAndEnabled()) continue;
     Ref<Component> keep(c);
     if (kind <= kTriggerExit) {
