@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <unordered_map>
 
 #include "engine/core/runtime.h"
@@ -26,25 +27,14 @@ int LayerOf(const Collider& c) {
 // Event kinds: trigger enter, stay, exit, then collision enter, stay, exit.
 enum Kind { kTriggerEnter, kTriggerStay, kTriggerExit, kCollisionEnter, kCollisionStay, kCollisionExit };
 
-// The listeners' list is kept between reports; a report made while one is told (a listener
-// stepping the world) gets a list of its own.
-thread_local std::vector<Component*> g_listeners;
-thread_local bool g_telling = false;
-
-void Dispatch(Collider& self, Collider& other, int kind, const Collision* collision) {
+// Tells the behaviours of `self`'s object, through `all`: the caller's buffer, kept between
+// reports. A listener may make further reports (stepping the world again) while it is told; those
+// use buffers of their own (see PhysicsWorld::Impl::Reports), never this one.
+void Dispatch(Collider& self, Collider& other, int kind, const Collision* collision, std::vector<Component*>& all) {
   SceneObject* o = self.sceneObject();
   if (!o) return;
-  std::vector<Component*> nested;
-  std::vector<Component*>& all = g_telling ? nested : g_listeners;
+  // Components destroyed meanwhile stay in memory to the end of the frame and read as off.
   o->GetAllComponents(all);
-  const bool outer = !g_telling;
-  g_telling = true;
-  struct Reset {
-    bool outer;
-    ~Reset() {
-      if (outer) g_telling = false;
-    }
-  } reset{outer};
   for (Component* c : all) {
     if (!c->isActiveAndEnabled()) continue;
     Ref<Component> keep(c);
@@ -172,14 +162,22 @@ struct PhysicsWorld::Impl {
     int kind;
     uint32_t first = 0, count = 0;  // its points in `contacts`
   };
-  std::vector<Event> events;
   // A solid pair's contact points as seen from its first collider.
   struct RawContact {
     Vector3 onA, onB, towardA;
     float separation;
   };
-  std::vector<RawContact> contacts;
-  std::vector<ContactPoint> view;  // one side of one event, handed to the listeners
+  // What one step reports, and the buffers it reports through. A listener that steps the world
+  // again while it is told gets the next set, so nothing the outer step still reads is cleared
+  // or moved; each set is kept for the next step at its depth, so steady steps allocate nothing.
+  struct Reports {
+    std::vector<Event> events;
+    std::vector<RawContact> contacts;
+    std::vector<ContactPoint> view;  // one side of one event, handed to the listeners
+    std::vector<Component*> listeners;
+  };
+  std::deque<Reports> reports;  // by depth; a deque keeps outer sets in place as it grows
+  size_t depth = 0;
   std::vector<const btCollisionObject*> pushed;  // bodies a contact pushed in this step
 };
 
@@ -457,8 +455,16 @@ void PhysicsWorld::Simulate() {
     }
   }
   for (auto& p : pairs_) p.seen = false;
-  auto& events = impl_->events;
-  auto& contacts = impl_->contacts;
+  // This step's buffers, at its depth (deeper while a listener steps the world again).
+  if (impl_->depth == impl_->reports.size()) impl_->reports.emplace_back();
+  Impl::Reports& mine = impl_->reports[impl_->depth];
+  struct Level {
+    size_t& depth;
+    explicit Level(size_t& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(impl_->depth);
+  auto& events = mine.events;
+  auto& contacts = mine.contacts;
   events.clear();
   contacts.clear();
   for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
@@ -514,37 +520,34 @@ void PhysicsWorld::Simulate() {
     }
     pairs_.pop_back();
   }
-  // Reports last: a listener may switch colliders off or destroy them.
-  auto batch = std::move(events);
-  auto points = std::move(contacts);
-  auto& view = impl_->view;
+  // Reports last: a listener may switch colliders off or destroy them, or step the world again.
+  auto& view = mine.view;
+  auto& listeners = mine.listeners;
   // One side of a solid event: points on the other collider, normals toward this one.
   auto side = [&](const Impl::Event& e, bool first, Collider* other) {
     view.clear();
     for (uint32_t k = e.first; k < e.first + e.count; ++k) {
-      const Impl::RawContact& p = points[k];
+      const Impl::RawContact& p = contacts[k];
       view.push_back(first ? ContactPoint{p.onB, p.towardA, p.separation}
                            : ContactPoint{p.onA, Vector3{-p.towardA.x, -p.towardA.y, -p.towardA.z}, p.separation});
     }
     return Collision{other, std::span<const ContactPoint>(view.data(), view.size())};
   };
-  for (auto& e : batch) {
+  for (auto& e : events) {
     if (!e.a || !e.b) continue;
     if (e.kind <= kTriggerExit) {
-      Dispatch(*e.a, *e.b, e.kind, nullptr);
-      if (e.a && e.b) Dispatch(*e.b, *e.a, e.kind, nullptr);
+      Dispatch(*e.a, *e.b, e.kind, nullptr, listeners);
+      if (e.a && e.b) Dispatch(*e.b, *e.a, e.kind, nullptr, listeners);
       continue;
     }
     Collision ca = side(e, true, e.b.get());
-    Dispatch(*e.a, *e.b, e.kind, &ca);
+    Dispatch(*e.a, *e.b, e.kind, &ca, listeners);
     if (!e.a || !e.b) continue;
     Collision cb = side(e, false, e.a.get());
-    Dispatch(*e.b, *e.a, e.kind, &cb);
+    Dispatch(*e.b, *e.a, e.kind, &cb, listeners);
   }
-  batch.clear();
-  points.clear();
-  impl_->events = std::move(batch);
-  impl_->contacts = std::move(points);
+  // Handles let go now rather than at the next step.
+  events.clear();
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,

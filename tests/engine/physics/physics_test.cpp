@@ -20,8 +20,11 @@ namespace {
 
 struct Recorder : Behaviour, TriggerListener {
   std::vector<std::string>* log = nullptr;
+  std::string tag;  // told apart from other recorders on the same object
   std::function<void(Collider&)> onEnter;
-  void Note(const char* what, Collider& other) { log->push_back(sceneObject()->name() + " " + what + " " + other.sceneObject()->name()); }
+  void Note(const char* what, Collider& other) {
+    log->push_back(sceneObject()->name() + (tag.empty() ? "" : "/" + tag) + " " + what + " " + other.sceneObject()->name());
+  }
   void OnTriggerEnter(Collider& other) override {
     Note("enter", other);
     if (onEnter) onEnter(other);
@@ -104,6 +107,56 @@ TEST_F(Physics, ListenerMayDestroyWhileTold) {
   EXPECT_EQ(log.size(), 1u);
   Simulate();
   EXPECT_EQ(PhysicsWorld::Get().touchingPairs(), 0);
+}
+
+// A listener told of an enter may step the world again, or destroy or add a listener on the
+// same object: the report it interrupts still reaches the rest of its listeners, each once.
+TEST_F(Physics, ReportsMadeWhileToldKeepTheirListeners) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& bullet)> act;  // run by the first listener, once
+    std::vector<std::string> expect;              // the first step's reports, then the second's
+  };
+  const std::vector<Case> cases = {
+      {"steps the world again", [this](SceneObject&) { Simulate(); },
+       {"bullet/first enter box", "bullet/first stay box", "bullet/second stay box", "box stay bullet",
+        "bullet/second enter box", "box enter bullet", "--", "bullet/first stay box", "bullet/second stay box",
+        "box stay bullet"}},
+      {"destroys the next listener",
+       [](SceneObject& b) { Object::DestroyImmediate(b.GetComponents<Recorder>()[1]); },
+       {"bullet/first enter box", "box enter bullet", "--", "bullet/first stay box", "box stay bullet"}},
+      {"adds a listener",
+       [this](SceneObject& b) {
+         auto* r = b.AddComponent<Recorder>();
+         r->log = &log;
+         r->tag = "third";
+       },
+       {"bullet/first enter box", "bullet/second enter box", "box enter bullet", "--", "bullet/first stay box",
+        "bullet/second stay box", "bullet/third stay box", "box stay bullet"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    log.clear();
+    Collider* bullet = Make("bullet", {0, 0, 0}, ShapeKind::Sphere, true, false);
+    Make("box", {0.5f, 0, 0}, ShapeKind::Box, false);
+    for (const char* tag : {"first", "second"}) {
+      auto* r = bullet->sceneObject()->AddComponent<Recorder>();
+      r->log = &log;
+      r->tag = tag;
+    }
+    SceneObject& b = *bullet->sceneObject();
+    b.GetComponents<Recorder>()[0]->onEnter = [&](Collider&) {
+      b.GetComponents<Recorder>()[0]->onEnter = nullptr;
+      k.act(b);
+    };
+    Simulate();
+    log.push_back("--");
+    Simulate();
+    EXPECT_EQ(log, k.expect);
+    Object::DestroyImmediate(&b);
+    if (SceneObject* box = SceneObject::FindIncludingInactive("box")) Object::DestroyImmediate(box);
+    Simulate();
+  }
 }
 
 TEST_F(Physics, Raycasts) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene_object.h"
@@ -19,12 +22,17 @@ namespace {
 
 struct Contacts : Behaviour, CollisionListener, TriggerListener {
   std::vector<std::string> log;
-  std::vector<ContactPoint> last;
+  std::vector<ContactPoint> last, atEnter;
+  std::function<void()> onEnter;  // run once, after the enter is noted
   void Note(const char* what, const Collision& c) {
     log.push_back(std::string(what) + " " + c.collider->sceneObject()->name());
     if (!c.contacts.empty()) last.assign(c.contacts.begin(), c.contacts.end());
   }
-  void OnCollisionEnter(const Collision& c) override { Note("enter", c); }
+  void OnCollisionEnter(const Collision& c) override {
+    Note("enter", c);
+    atEnter.assign(c.contacts.begin(), c.contacts.end());
+    if (onEnter) std::exchange(onEnter, nullptr)();
+  }
   void OnCollisionStay(const Collision& c) override { Note("stay", c); }
   void OnCollisionExit(const Collision& c) override {
     EXPECT_TRUE(c.contacts.empty());
@@ -138,6 +146,25 @@ TEST(DynamicsCases, ContactNormalsPointFromTheSurfaceTowardTheBall) {
     EXPECT_NEAR(n.x, k.normal.x, 0.02f);
     EXPECT_NEAR(n.y, k.normal.y, 0.02f);
     EXPECT_NEAR(n.z, k.normal.z, 0.02f);
+  }
+}
+
+// A listener told of a contact steps the world again (its own report lands in between): the
+// next listener on the ball is still told of the same enter with the same points.
+TEST_F(Dynamics, AContactReportMadeWhileToldLeavesTheOuterOneWhole) {
+  Box("ground", {0, -0.5f, 0}, {4, 1, 4});
+  Rigidbody* ball = Ball({0, 0.3f, 0});
+  auto* first = ball->sceneObject()->AddComponent<Contacts>();
+  auto* second = ball->sceneObject()->AddComponent<Contacts>();
+  first->onEnter = [this] { Steps(3); };
+  ASSERT_TRUE(rt.StepUntil([&] { return !second->atEnter.empty(); }, 100));
+  EXPECT_EQ(first->Kinds(), "enter stay");
+  EXPECT_EQ(std::count(second->log.begin(), second->log.end(), "enter ground"), 1);
+  ASSERT_FALSE(first->atEnter.empty());
+  ASSERT_EQ(second->atEnter.size(), first->atEnter.size());
+  for (size_t i = 0; i < first->atEnter.size(); ++i) {
+    EXPECT_EQ(second->atEnter[i].point, first->atEnter[i].point) << i;
+    EXPECT_EQ(second->atEnter[i].normal, first->atEnter[i].normal) << i;
   }
 }
 
