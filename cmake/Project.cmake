@@ -33,6 +33,17 @@ check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" FH_LINK_COMPRESSES_DE
 if(FH_LINK_COMPRESSES_DEBUG)
   add_link_options("$<$<CONFIG:RelWithDebInfo,Debug>:-Wl,--compress-debug-sections=zlib>")
 endif()
+# Linking a test program with its debug or sanitizer information takes a GB or more of memory;
+# with one link per core a small machine runs out and the linker is killed. Links get a pool
+# sized by the machine's memory (FISHHOST_LINK_JOBS overrides it); compiling is not limited.
+cmake_host_system_information(RESULT FH_TOTAL_MEM_MB QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR FH_DEFAULT_LINK_JOBS "${FH_TOTAL_MEM_MB} / 3072")
+if(FH_DEFAULT_LINK_JOBS LESS 1)
+  set(FH_DEFAULT_LINK_JOBS 1)
+endif()
+set(FISHHOST_LINK_JOBS ${FH_DEFAULT_LINK_JOBS} CACHE STRING "links run at once (Ninja)")
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS fh_link=${FISHHOST_LINK_JOBS})
+set(CMAKE_JOB_POOL_LINK fh_link)
 if(FISHHOST_FUZZ)
   # Every project object is instrumented for coverage; only the fuzz executables link the driver.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
