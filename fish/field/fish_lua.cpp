@@ -10,6 +10,13 @@
 #include "fish/field/fish_model.h"
 #include "fish/field/fish_model_lua.h"
 
+namespace fish {
+// The manager's built-in lines in the shape of their asset.
+struct FishDataView {
+  std::vector<FishDataItem> AllFishList;
+};
+}  // namespace fish
+
 // A reward record as scripts hold it (a decoded catalogue record): a table with `item_type`, a
 // 32-bit integer, and `item_num`, a text (a number is taken as its text). The fish keep the
 // records for the scripts and never read them.
@@ -60,6 +67,69 @@ struct Traits<fish::rewardInfo> {
     return r;
   }
   static Value To(const R& r) { return Value(HostObject::Of(std::make_shared<R>(r))); }
+};
+
+// The built-in lines asset as scripts see it: a table {AllFishList = {{id = n, road = text}, ...}},
+// read as a copy and written whole. A missing road is the empty text.
+template <>
+struct Traits<fish::FishDataView> {
+  using D = fish::FishDataView;
+  static constexpr const char* word = "table";
+  static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE; }
+  static D Get(lua_State* L, int i) {
+    if (lua_type(L, i) != LUA_TTABLE) detail::ThrowType(L, i, "table");
+    const int abs = i > 0 ? i : lua_gettop(L) + i + 1;
+    StackScope keep(L);
+    D out;
+    lua_getfield(L, abs, "AllFishList");
+    if (lua_isnil(L, -1)) return out;
+    if (lua_type(L, -1) != LUA_TTABLE) throw std::invalid_argument("FishData.AllFishList is not a table");
+    const int list = lua_gettop(L);
+    for (int k = 1;; ++k) {
+      lua_rawgeti(L, list, k);
+      if (lua_isnil(L, -1)) break;
+      const std::string where = "FishData.AllFishList[" + std::to_string(k) + "]";
+      if (lua_type(L, -1) != LUA_TTABLE) throw std::invalid_argument(where + " is not a table");
+      fish::FishDataItem item;
+      lua_getfield(L, -1, "id");
+      const double d = lua_tonumber(L, -1);
+      if (lua_type(L, -1) != LUA_TNUMBER || !detail::ToInt(d, item.id) || double(item.id) != d)
+        throw std::invalid_argument(where + ".id is not a 32-bit integer");
+      lua_getfield(L, -2, "road");
+      if (lua_type(L, -1) == LUA_TSTRING) {
+        size_t n = 0;
+        const char* text = lua_tolstring(L, -1, &n);
+        item.road.assign(text, n);
+      } else if (!lua_isnil(L, -1)) {
+        throw std::invalid_argument(where + ".road is not a text");
+      }
+      lua_pop(L, 3);
+      out.AllFishList.push_back(std::move(item));
+    }
+    return out;
+  }
+  static void Push(lua_State* L, const D& d) {
+    lua_createtable(L, 0, 1);
+    lua_createtable(L, static_cast<int>(d.AllFishList.size()), 0);
+    for (size_t k = 0; k < d.AllFishList.size(); ++k) {
+      const fish::FishDataItem& item = d.AllFishList[k];
+      lua_createtable(L, 0, 2);
+      lua_pushnumber(L, item.id);
+      lua_setfield(L, -2, "id");
+      lua_pushlstring(L, item.road.data(), item.road.size());
+      lua_setfield(L, -2, "road");
+      lua_rawseti(L, -2, static_cast<int>(k + 1));
+    }
+    lua_setfield(L, -2, "AllFishList");
+  }
+  static int Score(const Value& v) { return v.is<HostObject>() ? 2 : 0; }
+  static D From(const Value& v) {
+    if (auto* h = v.get_if<HostObject>()) {
+      if (auto* d = h->As<D>()) return *d;
+    }
+    throw std::runtime_error("FishData expected");
+  }
+  static Value To(const D& d) { return Value(HostObject::Of(std::make_shared<D>(d))); }
 };
 }  // namespace engine::lua
 
@@ -124,6 +194,8 @@ void RegisterManager(lua::Registry& r, const char* name) {
       .Field("FishLinelist", &M::FishLinelist)
       .Field("playerGetNoFish", &M::playerGetNoFish)
       .Field("FishTurnMdoel", &M::FishTurnMdoel)
+      .Property("FishData", [](const M& m) { return FishDataView{m.FishData}; },
+                [](M& m, const FishDataView& d) { m.FishData = d.AllFishList; })
       .Method("CreatesFishHolders", &M::CreatesFishHolders)
       .Method("TurnFishHolder", &M::TurnFishHolder)
       .Method("MakerFishsFormLua",

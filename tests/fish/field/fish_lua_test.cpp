@@ -150,7 +150,7 @@ TEST_F(FishLua, FishListIsTheRegistryKeyedByFishIdInRegistryOrder) {
   EXPECT_EQ(mgr->FishList.size(), 1u);
 }
 
-TEST_F(FishLua, FishFieldsScriptsKeepRewardsAnimationsAndTheCatalogueLayer) {
+TEST_F(FishLua, FishFieldsScriptsKeepRewardsAnimationsLinesAndTheCatalogueLayer) {
   auto* o = engine::SceneObject::Create("fish3d");
   auto* anim = o->AddComponent<engine::Animation>();
   auto* f3 = o->AddComponent<FishAttr>();  // no animator: the legacy clip player
@@ -193,6 +193,27 @@ TEST_F(FishLua, FishFieldsScriptsKeepRewardsAnimationsAndTheCatalogueLayer) {
             std::string::npos);
   EXPECT_NE(Error("f3.rewards = {{item_type = 2}}").find("item_num is not a text"), std::string::npos);
   EXPECT_EQ(f3->rewards.size(), 2u);
+  // The manager's built-in lines in the shape of their asset, read as a copy and written whole.
+  ASSERT_FALSE(mgr->FishData.empty());
+  vm.SetGlobal("lines", engine::lua::Value(int64_t(mgr->FishData.size())));
+  vm.SetGlobal("firstId", engine::lua::Value(int64_t(mgr->FishData[0].id)));
+  Run(R"(
+    m = FishManager2D.Instance
+    local d = m.FishData
+    assert(#d.AllFishList == lines and d.AllFishList[1].id == firstId and type(d.AllFishList[1].road) == "string")
+    m.FishData = {AllFishList = {{id = 3, road = "r"}, {id = 4}}}
+  )");
+  ASSERT_EQ(mgr->FishData.size(), 2u);
+  EXPECT_EQ(mgr->FishData[0].road, "r");
+  EXPECT_EQ(mgr->FishData[1].id, 4);
+  EXPECT_EQ(mgr->FishData[1].road, "");
+  EXPECT_NE(Error("m.FishData = {AllFishList = {{id = 'x'}}}").find("FishData.AllFishList[1].id is not a 32-bit integer"),
+            std::string::npos);
+  EXPECT_NE(Error("m.FishData = {AllFishList = {{id = 1}, 5}}").find("FishData.AllFishList[2] is not a table"),
+            std::string::npos);
+  EXPECT_EQ(mgr->FishData.size(), 2u);
+  Run("m.FishData = {}");
+  EXPECT_TRUE(mgr->FishData.empty());
   Run("f3.tAnima = nil");
   EXPECT_FALSE(f3->tAnima);
   f3->ResetFish();
