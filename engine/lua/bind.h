@@ -35,7 +35,7 @@ class Registry;
 // Marks T a component that scene files and scripts add by type name (when it can be made).
 template <class T>
 void MakeAddable(meta::TypeInfo& t) {
-  t.is_component = true;
+  if (!t.is_component) t.is_component = true;
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
     if (!t.add_component)
       t.add_component = [](Object* o) -> Object* {
@@ -133,17 +133,22 @@ class ClassBuilder : public ClassBase {
  public:
   ClassBuilder(Registry& r, std::string name, bool reopen = false)
       : ClassBase(r, typeid(T), std::move(name), reopen) {
-    if (declaring()) {
+    // Filled by whichever declaration comes first, reopenings aside; written only while unset,
+    // so declaring again in another state changes nothing another thread may be reading.
+    if (!reopen) {
       auto& t = type();
       if constexpr (std::is_base_of_v<Object, T>) {
-        t.is_object = true;
-        t.from_object = &detail::FromObjectPtr<T>;
-        t.is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+        if (!t.from_object) {
+          t.is_object = true;
+          t.from_object = &detail::FromObjectPtr<T>;
+          t.is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+        }
       }
       if constexpr (!std::is_base_of_v<Object, T> && std::equality_comparable<T>) {
-        t.equals = [](const void* a, const void* b) {
-          return *static_cast<const T*>(a) == *static_cast<const T*>(b);
-        };
+        if (!t.equals)
+          t.equals = [](const void* a, const void* b) {
+            return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+          };
       }
       if constexpr (std::is_base_of_v<Component, T>) MakeAddable<T>(t);
     }
@@ -222,10 +227,12 @@ class ClassBuilder : public ClassBase {
     AddConst(name, v);
     return *this;
   }
-  // Runs `f(meta::TypeInfo&)` once, when the type is first declared (component flags etc.).
+  // Runs `f(meta::TypeInfo&)` on the type record (component flags etc.). It runs for every
+  // declaration but reopenings (an earlier one may have left it out), so `f` must only fill in
+  // what is unset.
   template <class F>
   ClassBuilder& With(F f) {
-    if (declaring()) f(type());
+    if (!reopen_) f(type());
     return *this;
   }
   ClassBuilder& Manual(const std::string& name, ManualFunction f, bool is_static = false, ManualForms forms = {}) {
@@ -244,7 +251,7 @@ class ClassBuilder : public ClassBase {
     using FO = detail::FormOf<T, F>;
     auto fn = std::make_shared<std::decay_t<decltype(FO::Unwrap(in))>>(FO::Unwrap(in));
     forms.push_back(FO::M::Lua(fn));
-    if (declaring()) metas.push_back(FO::M::Meta(fn));
+    metas.push_back(FO::M::Meta(fn));  // kept by the record when it lacks this member
   }
 
   template <class G, class S>

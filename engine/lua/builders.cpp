@@ -2,16 +2,30 @@
 
 #include "engine/lua/bind.h"
 
+#include <set>
+
 #include "engine/lua/boundary.h"
 #include "engine/lua/vm_impl.h"
 
 namespace engine::lua {
 // --- class builders --------------------------------------------------------------------------
 
+namespace {
+bool HasOwnMember(const meta::TypeInfo& t, const std::string& name) {
+  for (auto& m : t.members)
+    if (m.name == name) return true;
+  return false;
+}
+}  // namespace
+
 struct ClassBase::Pending {
   VmClass* cls = nullptr;
   std::string full_name;
   std::map<std::string, LuaMethod*> methods;
+  // Methods (and the constructor list) this declaration put in the type record: further forms of
+  // them join there; forms of ones an earlier declaration made do not.
+  std::set<std::string> own_methods;
+  bool own_ctors = false;
 };
 
 ClassBase::ClassBase(Registry& r, std::type_index cpp, std::string name, bool reopen)
@@ -45,25 +59,30 @@ ClassBase::~ClassBase() {
 bool ClassBase::has_vm() const { return r_.L() != nullptr; }
 
 void ClassBase::SetBase(const meta::TypeInfo* base, void* (*to_base)(void*)) {
-  if (declaring()) {
-    ti_->base = base;
-    ti_->to_base = to_base;
-    if (base->is_component) ti_->is_component = true;
+  // An earlier declaration that named no base leaves it to this one.
+  if (declaring() || !ti_->base) {
+    if (ti_->base != base) {
+      ti_->base = base;
+      ti_->to_base = to_base;
+    }
+    if (base->is_component && !ti_->is_component) ti_->is_component = true;
   }
   if (lua_State* L = r_.L()) detail::SetClassBase(L, *p_->cls, base);
 }
 
 void ClassBase::AddForms(const std::string& name, std::vector<LuaForm> forms,
                          std::vector<meta::Overload> metas, bool is_static) {
-  if (declaring()) {
+  {
     meta::Method* m = nullptr;
     for (auto& x : ti_->methods)
       if (x.name == name) m = &x;
     if (!m) {
       ti_->methods.push_back(meta::Method{name, is_static, {}});
       m = &ti_->methods.back();
+      p_->own_methods.insert(name);
     }
-    for (auto& o : metas) m->overloads.push_back(std::move(o));
+    if (declaring() || p_->own_methods.count(name))
+      for (auto& o : metas) m->overloads.push_back(std::move(o));
   }
   lua_State* L = r_.L();
   if (!L) return;
@@ -82,7 +101,8 @@ void ClassBase::AddForms(const std::string& name, std::vector<LuaForm> forms,
 }
 
 void ClassBase::AddCtorForms(std::vector<LuaForm> forms, std::vector<meta::Overload> metas) {
-  if (declaring())
+  if (ti_->ctors.empty()) p_->own_ctors = true;
+  if (declaring() || p_->own_ctors)
     for (auto& o : metas) ti_->ctors.push_back(std::move(o));
   lua_State* L = r_.L();
   if (!L) return;
@@ -103,7 +123,7 @@ void ClassBase::AddCtorForms(std::vector<LuaForm> forms, std::vector<meta::Overl
 
 void ClassBase::AddMember(LuaMember m, bool is_static, meta::Member mm) {
   const bool can_get = m.get != nullptr, can_set = m.set != nullptr;
-  if (declaring()) ti_->members.push_back(std::move(mm));
+  if (declaring() || !HasOwnMember(*ti_, mm.name)) ti_->members.push_back(std::move(mm));
   lua_State* L = r_.L();
   if (!L) return;
   auto owned = std::make_unique<LuaMember>(std::move(m));
@@ -175,8 +195,8 @@ EnumBase::EnumBase(Registry& r, std::type_index cpp, std::string name) : r_(r) {
 }
 
 EnumBase::~EnumBase() {
-  if (!ti_->sealed) {
-    ti_->values = values_;
+  if (!ti_->sealed || ti_->values.empty()) {
+    if (ti_->values.empty()) ti_->values = values_;
     ti_->sealed = true;
   }
   lua_State* L = r_.L();

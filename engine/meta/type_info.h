@@ -5,6 +5,7 @@
 // class builders (engine/lua/bind.h) fill it from the same declarations.
 
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,14 +86,17 @@ struct TypeInfo {
   bool (*equals)(const void*, const void*) = nullptr;  // value types with ==: compared by value
 
   std::vector<Overload> ctors;
-  std::vector<Method> methods;
-  std::vector<Member> members;  // fields and properties in declaration order
+  // Deques: states hold pointers to these while a later declaration may still add to them.
+  std::deque<Method> methods;
+  std::deque<Member> members;  // fields and properties in declaration order
   std::vector<EnumValue> values;
 
   // Set by component bindings: add a component of this type to a scene object.
   std::function<Object*(Object* scene_object)> add_component;
 
-  bool sealed = false;  // members declared; later declarations of the same type add nothing
+  // Declared once: a later declaration of the same type adds only what the record still lacks
+  // (a base, or members by name), so an early partial declaration cannot hide the full one.
+  bool sealed = false;
 
   bool DerivesFrom(const TypeInfo* other) const;
   const Method* FindMethod(std::string_view name) const;  // declared by this type itself

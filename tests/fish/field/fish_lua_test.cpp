@@ -26,6 +26,7 @@ struct FishLua : test::Manager<Fish2D> {
   void SetUp() override {
     test::Manager<Fish2D>::SetUp();
     engine::lua::Registry r(&vm);
+    engine::core_lua::RegisterVector3Lua(r);
     engine::core_lua::RegisterObjectLua(r);
     engine::core_lua::RegisterComponentLua(r);
     engine::core_lua::RegisterTransformLua(r);
@@ -256,7 +257,8 @@ TEST_F(FishLua, TouchAimingAndListIndexing) {
     local ok, err = pcall(function() return m:TouchThePos() end)
     assert(not ok and tostring(err):find("invalid arguments to method: FishManager2D.TouchThePos"), tostring(err))
     local t = m:FingerTouchTheFish()
-    assert(t == hitbox, tostring(t))
+    assert(t == hitbox and t.name == "hitbox", tostring(t))
+    assert(math.abs(t.position.x - 300) < 1e-3 and math.abs(t.position.y + 200) < 1e-3, tostring(t.position))
 
     local l = List_FishAttr2D.New()
     l:Add(aimed)
