@@ -1,6 +1,6 @@
 #pragma once
-// Lights, scene settings and shaders as data: nothing is lit or shaded headless, so these keep
-// what scenes and scripts set and hand it back.
+// Lights and scene settings as data: nothing is lit headless, so these keep what scenes and
+// scripts set and hand it back.
 
 #include <memory>
 #include <string>
@@ -49,12 +49,6 @@ struct RenderSettings {
     static RenderSettings s;
     return s;
   }
-};
-
-// A shader by name: Find gives one for any name (there is no shader compiler to ask).
-struct Shader {
-  std::string name;
-  static Shader Find(const std::string& n) { return Shader{n}; }
 };
 
 }  // namespace engine

@@ -27,7 +27,7 @@ bool HasProperty(const res::Material& m, std::string_view name) {
   auto props = m.data.find("properties");
   if (props != m.data.end() && props->is_object() && props->contains(std::string(name))) return true;
   // Or one its shader declares.
-  if (const ShaderInfo* s = Shader::Find(m.shader))
+  if (const Shader* s = Shader::Find(m.shader))
     for (const std::string& p : s->properties)
       if (p == name) return true;
   return false;

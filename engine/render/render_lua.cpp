@@ -5,6 +5,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 
 namespace engine {
 
@@ -25,7 +26,14 @@ void RegisterLightLua(Registry& r) {
 void RegisterShaderLua(Registry& r) {
   r.Class<Shader>("Shader")
       .Property("name", [](const Shader& s) { return s.name; })
-      .Method("Find", Static([](const std::string& name) { return Shader::Find(name); }));
+      // Scripts get a shader for any name (nothing headless can tell a missing one from one that
+      // was never shipped): the registered one, else a plain one of that name.
+      .Method("Find", Static([](const std::string& name) {
+        if (const Shader* s = Shader::Find(name)) return *s;
+        Shader plain;
+        plain.name = name;
+        return plain;
+      }));
 }
 
 void RegisterRendererLua(Registry& r) {

@@ -1,33 +1,32 @@
 #include "engine/render/shader.h"
 
-#include <algorithm>
 #include <memory>
 
-namespace engine::render {
+namespace engine {
 
 namespace {
-std::vector<std::unique_ptr<ShaderInfo>>& Library() {
-  static std::vector<std::unique_ptr<ShaderInfo>> shaders;
+std::vector<std::unique_ptr<Shader>>& Library() {
+  static std::vector<std::unique_ptr<Shader>> shaders;
   return shaders;
 }
 }  // namespace
 
-const ShaderInfo* Shader::Find(std::string_view name) {
+const Shader* Shader::Find(std::string_view name) {
   if (name.empty()) return nullptr;
   for (const auto& s : Library())
     if (s->name == name) return s.get();
   return nullptr;
 }
 
-void Shader::Register(ShaderInfo info) {
+void Shader::Register(Shader shader) {
   for (auto& s : Library())
-    if (s->name == info.name) {
-      *s = std::move(info);
+    if (s->name == shader.name) {
+      *s = std::move(shader);
       return;
     }
-  Library().push_back(std::make_unique<ShaderInfo>(std::move(info)));
+  Library().push_back(std::make_unique<Shader>(std::move(shader)));
 }
 
 void Shader::Clear() { Library().clear(); }
 
-}  // namespace engine::render
+}  // namespace engine

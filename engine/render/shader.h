@@ -1,26 +1,24 @@
 #pragma once
 // Shaders as named parameter sets: what content declares (its property names) and whether the
-// device runs it. Lookup by name; an unknown name is no shader.
+// device runs it. Content registers the shaders it ships; lookup is by name.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace engine::render {
-
-struct ShaderInfo {
-  std::string name;
-  bool isSupported = true;
-  std::vector<std::string> properties;
-};
+namespace engine {
 
 class Shader {
  public:
-  // Null for a name nobody registered.
-  static const ShaderInfo* Find(std::string_view name);
+  std::string name;
+  bool isSupported = true;
+  std::vector<std::string> properties;
+
+  // The registered shader of that name; null for a name nobody registered.
+  static const Shader* Find(std::string_view name);
   // Adds or replaces the shader of that name.
-  static void Register(ShaderInfo info);
+  static void Register(Shader shader);
   static void Clear();
 };
 
-}  // namespace engine::render
+}  // namespace engine

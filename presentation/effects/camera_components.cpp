@@ -83,7 +83,7 @@ void PlanarReflection::Awake() {
 
 void PlanarReflection::Start() {
   if (auto* r = sceneObject()->GetComponent<engine::Renderer>()) _sharedMaterial = r->sharedMaterial;
-  const engine::render::ShaderInfo* s = engine::render::Shader::Find("Hidden/KawaseBlur");
+  const engine::Shader* s = engine::Shader::Find("Hidden/KawaseBlur");
   _blurShader = s ? s->name : std::string();
   if (!s) engine::Log::Error("缺少Hidden/KawaseBlur Shader");
 }

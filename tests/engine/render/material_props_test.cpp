@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/material_props.h"
+#include "engine/render/shader.h"
 
 namespace engine::render {
 namespace {
@@ -26,6 +27,24 @@ TEST(MaterialProps, KindsAreKeptApartAndMissingOnesAreCheckedErrors) {
   res::Material copy;
   copy.data = m.data;  // an instance copy carries the properties
   EXPECT_EQ(GetTexture(copy, "_MainTex_1"), "back");
+}
+
+TEST(MaterialProps, PropertiesTheShaderDeclaresCountAsTheMaterials) {
+  res::Material m;
+  m.shader = "Glow";
+  EXPECT_FALSE(HasProperty(m, "_Glow"));  // not registered yet
+  Shader::Register({"Glow", true, {"_Glow", "_Tint"}});
+  EXPECT_TRUE(HasProperty(m, "_Glow"));
+  EXPECT_FALSE(HasProperty(m, "_Other"));
+  Shader::Register({"Glow", false, {"_Other"}});  // same name: replaced
+  EXPECT_FALSE(HasProperty(m, "_Glow"));
+  EXPECT_TRUE(HasProperty(m, "_Other"));
+  ASSERT_NE(Shader::Find("Glow"), nullptr);
+  EXPECT_FALSE(Shader::Find("Glow")->isSupported);
+  EXPECT_EQ(Shader::Find(""), nullptr);
+  Shader::Clear();
+  EXPECT_EQ(Shader::Find("Glow"), nullptr);
+  EXPECT_FALSE(HasProperty(m, "_Other"));
 }
 
 }  // namespace

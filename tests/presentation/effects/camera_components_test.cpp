@@ -21,8 +21,8 @@ namespace render = engine::render;
 struct MirrorScene {
   explicit MirrorScene(bool tagged = true, bool property = true, bool blur = false) {
     rt.screen().SetResolution(1920, 1080);
-    render::Shader::Register({"Hidden/KawaseBlur", true, {}});
-    render::Shader::Register({"Mirror", true, property ? std::vector<std::string>{"_ReflectionTex"} : std::vector<std::string>{}});
+    engine::Shader::Register({"Hidden/KawaseBlur", true, {}});
+    engine::Shader::Register({"Mirror", true, property ? std::vector<std::string>{"_ReflectionTex"} : std::vector<std::string>{}});
     auto* c = SceneObject::Create("Main");
     if (tagged) c->set_tag("MainCamera");
     c->transform()->set_position({0, 5, 0});
@@ -35,7 +35,7 @@ struct MirrorScene {
     mirror->_blurOn = blur;
     mirror->_downsample = 2;
   }
-  ~MirrorScene() { render::Shader::Clear(); }
+  ~MirrorScene() { engine::Shader::Clear(); }
   engine::TestRuntime rt;
   engine::res::Material material;
   Camera* cam = nullptr;
@@ -72,8 +72,8 @@ TEST(PlanarReflection, FaultsAndOtherCameras) {
   for (const Case& c : cases) {
     MirrorScene s(c.tagged, c.property);
     if (!c.shader) {
-      render::Shader::Clear();
-      render::Shader::Register({"Mirror", true, {"_ReflectionTex"}});
+      engine::Shader::Clear();
+      engine::Shader::Register({"Mirror", true, {"_ReflectionTex"}});
     }
     s.rt.Step();
     if (!c.tagged) {
