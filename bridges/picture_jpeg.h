@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace engine::res {
-class Texture2D;
-}
+#include "engine/res/picture.h"
 
 namespace bridges {
 
 // Largest side of a texture turned into a share picture: a header claiming more is refused
 // before any pixel memory is taken.
-inline constexpr int kMaxPictureSide = 4096;
+inline constexpr int kMaxPictureSide = engine::res::kMaxPictureSide;
 
 // JPEG of 24-bit RGB rows, top row first; the quality is held to 1..100. Throws on failure.
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality);

@@ -3,11 +3,25 @@
 #include <functional>
 #include <set>
 
+#include "engine/core/runtime.h"
 #include "engine/res/bundle_names.h"
 
 namespace engine::res {
 
 std::string Asset::ToString() const { return name() + " (" + TypeName() + ")"; }
+
+Object* KeepUntilDestroyed(std::unique_ptr<Object> object) {
+  static auto& kept = *new std::vector<std::unique_ptr<Object>>;
+  for (auto& o : kept) {
+    if (!o->IsDestroyed()) continue;
+    if (Runtime* rt = Runtime::Current()) rt->Bury(std::move(o));
+    else o.reset();
+  }
+  std::erase(kept, nullptr);
+  if (!object) return nullptr;
+  kept.push_back(std::move(object));
+  return kept.back().get();
+}
 
 std::vector<std::string> DependencyManifest::GetDirectDependencies(const std::string& name) const {
   auto it = direct.find(name);

@@ -4,6 +4,7 @@
 // specific than Asset.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,15 @@ inline constexpr const char* kTemplate = "ObjectTemplate";
 inline constexpr const char* kScene = "Scene";
 inline constexpr const char* kManifest = "DependencyManifest";
 }  // namespace asset_type
+
+// Keeps an object made at run time for the scripts (a downloaded picture, archive or clip) until
+// it is destroyed, however many refer to it, and returns it. Destroyed ones are let go at the
+// next call (through the frame loop's graveyard when one runs, so memory outlasts the frame).
+Object* KeepUntilDestroyed(std::unique_ptr<Object> object);
+template <class T>
+T* KeepUntilDestroyed(std::unique_ptr<T> object) {
+  return static_cast<T*>(KeepUntilDestroyed(std::unique_ptr<Object>(std::move(object))));
+}
 
 // True for the type tags above.
 bool IsKnownAssetType(const std::string& type);

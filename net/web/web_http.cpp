@@ -7,6 +7,10 @@
 #include <stdexcept>
 
 #include "engine/io/log.h"
+#include "engine/res/asset_decode.h"
+#include "engine/res/assets.h"
+#include "engine/res/bundle.h"
+#include "engine/res/picture.h"
 #include "net/gzip.h"
 
 namespace net::web {
@@ -40,7 +44,7 @@ void WebHttp::SetHandler(const std::optional<std::string>& key, const std::optio
     r.crc = 4294967295u;
   } else if (k == "DownloadHandlerAudioClip") {
     r.handler = HandlerKind::AudioClip;
-    r.audioType = 20;
+    r.audioType = kWavAudioType;
     const std::string a = arg.value_or("");
     int v = 0;
     auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), v);
@@ -129,6 +133,46 @@ void WebHttp::Dispose() {
   if (EngineWeb) EngineWeb->Abort();
   EngineWeb.reset();
   okData.reset();
+  _texture.reset();  // the texture itself stays until it is destroyed
+}
+
+engine::res::Texture2D* WebHttp::texture() {
+  if (!okData) return nullptr;
+  if (!_texture) _texture = engine::res::CreateTextureFromImage(std::string(okData->begin(), okData->end()));
+  return _texture.get();
+}
+
+bool WebHttp::Succeeded(HandlerKind kind) const {
+  return EngineWeb && EngineWeb->isDone() && EngineWeb->handler == kind &&
+         EngineWeb->result() == HttpRequest::Result::Success;
+}
+
+engine::res::ResourceBundle* WebHttp::assetBundle() {
+  if (!bundleMade_ && Succeeded(HandlerKind::AssetBundle)) {
+    bundleMade_ = true;
+    std::string why;
+    auto bundle = engine::res::ResourceBundle::Open(EngineWeb->body(), &why);
+    if (bundle) bundle_ = engine::res::KeepUntilDestroyed(std::move(bundle));
+    else engine::Log::Error("the archive of " + EngineWeb->url + " does not load: " + why);
+  }
+  return EngineWeb ? bundle_.get() : nullptr;
+}
+
+engine::res::AudioClip* WebHttp::audioClip() {
+  if (!clipMade_ && Succeeded(HandlerKind::AudioClip)) {
+    clipMade_ = true;
+    const auto& body = EngineWeb->body();
+    auto clip = std::make_unique<engine::res::AudioClip>();
+    const bool wav = engine::res::ReadWavHeader(std::string(body.begin(), body.end()), clip.get());
+    // Clips are kept encoded; only a WAV clip (the default type) has a header to check.
+    if (wav || EngineWeb->audioType != kWavAudioType) {
+      clip->data.assign(body.begin(), body.end());
+      clip_ = engine::res::KeepUntilDestroyed(std::move(clip));
+    } else {
+      engine::Log::Error("the clip of " + EngineWeb->url + " is no WAV audio");
+    }
+  }
+  return EngineWeb ? clip_.get() : nullptr;
 }
 
 std::string WebRequest::GetUrl(const std::string& url) {

@@ -11,7 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/web/http_client.h"
+
+namespace engine::res {
+class AudioClip;
+class ResourceBundle;
+class Texture2D;
+}  // namespace engine::res
 
 namespace net::web {
 
@@ -21,6 +28,7 @@ using HeaderTable = std::vector<std::pair<std::optional<std::string>, std::optio
 
 class WebHttp {
  public:
+  static constexpr int kWavAudioType = 20;  // the audio type code of WAV clips
   // New(url): a GET for the URL as given, no time-out, no handler.
   WebHttp(engine::web::WebDriver& driver, std::string url);
   WebHttp(engine::web::WebDriver& driver, std::shared_ptr<engine::web::HttpRequest> request);
@@ -55,11 +63,22 @@ class WebHttp {
   std::string text() const { return EngineWeb ? EngineWeb->text() : std::string(); }
   Bytes data() const { return EngineWeb ? EngineWeb->body() : Bytes(); }
   std::string okText() const { return okData ? std::string(okData->begin(), okData->end()) : std::string(); }
+  // The picture in okData as a texture, made on the first read and kept while it is not
+  // destroyed; null without okData or when okData is no PNG or JPEG picture.
+  engine::res::Texture2D* texture();
+  // What the archive or audio handler made of a successful reply, once; null otherwise.
+  engine::res::ResourceBundle* assetBundle();
+  engine::res::AudioClip* audioClip();
   void Dispose();
 
  private:
   void OkDone();
+  bool Succeeded(engine::web::HandlerKind kind) const;
   engine::web::WebDriver* driver_;
+  engine::Ref<engine::res::Texture2D> _texture;
+  engine::Ref<engine::res::ResourceBundle> bundle_;
+  engine::Ref<engine::res::AudioClip> clip_;
+  bool bundleMade_ = false, clipMade_ = false;
 };
 
 // The static factories. A URL that does not parse throws.

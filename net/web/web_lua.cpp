@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "engine/lua/bind.h"
+#include "engine/res/assets.h"
+#include "engine/res/bundle.h"
 #include "net/web/web_http.h"
 #include "net/web/web_partial.h"
 #include "net/web/web_services.h"
@@ -155,6 +157,7 @@ void RegisterWWWRequestLua(lua::Registry& r) {
                   if (!b) return std::nullopt;
                   return LuaBytes(*b);
                 })
+      .Property("texture", &WWWRequest::texture)
       .Property("url", [](WWWRequest& w) { return w.url(); })
       .Property("progress", &WWWRequest::progress)
       .Property("downloaded", &WWWRequest::downloaded)
@@ -246,6 +249,9 @@ void RegisterWebLua(lua::Registry& r) {
                 })
       .Property("okText", &WebHttp::okText)
       .Property("ContentLength", [](WebHttp& w) { return w.ContentLength; })
+      .Property("texture", &WebHttp::texture)
+      .Property("assetBundle", &WebHttp::assetBundle)
+      .Property("audioClip", &WebHttp::audioClip)
       .Method("Dispose", &WebHttp::Dispose);
 
   r.Class<WebPartial>("WebPartial")

@@ -1,6 +1,8 @@
 #include "net/web/www_request.h"
 
 #include "engine/io/log.h"
+#include "engine/res/assets.h"
+#include "engine/res/picture.h"
 #include "framework/util/util.h"
 #include "net/web/web_http.h"
 
@@ -144,6 +146,12 @@ std::optional<std::string> WWWRequest::text() const {
 std::optional<WWWRequest::Bytes> WWWRequest::bytes() const {
   if (!request_ || !request_->isDone()) return std::nullopt;
   return request_->body();
+}
+
+engine::res::Texture2D* WWWRequest::texture() {
+  if (!request_ || !request_->isDone()) return nullptr;
+  if (!texture_) texture_ = engine::res::CreateTextureFromImage(request_->text());
+  return texture_.get();
 }
 
 void WWWRequest::Dispose() {

@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/web/http_client.h"
+
+namespace engine::res {
+class Texture2D;
+}
 
 namespace net::web {
 
@@ -53,6 +58,9 @@ class WWWRequest {
   int32_t statusCode() const;
   std::optional<std::string> text() const;
   std::optional<Bytes> bytes() const;
+  // The body as a picture, made on the first read after the end and kept while not destroyed;
+  // null before the end or when the body is no PNG or JPEG picture.
+  engine::res::Texture2D* texture();
   const std::string& url() const { return url_; }
   float progress() const { return progress_; }
   int64_t downloaded() const { return downloaded_; }
@@ -73,6 +81,7 @@ class WWWRequest {
   Progress progressCb_;
   Fragment fragmentCb_;
   Bytes pending_;
+  engine::Ref<engine::res::Texture2D> texture_;
 };
 
 }  // namespace net::web

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "engine/io/log.h"
+#include "engine/res/assets.h"
+#include "tests/engine/res/fixtures.h"
 #include "tests/web/web_peers.h"
 
 namespace net::web {
@@ -54,6 +56,9 @@ struct Fixture : ::testing::Test {
     });
     s.Get("/a b", [](const httplib::Request&, httplib::Response& r) { r.set_content("spaced", "text/plain"); });
     s.Put("/put", [](const httplib::Request& q, httplib::Response& r) { r.set_content("got " + q.body, "text/plain"); });
+    s.Get("/png", [](const httplib::Request&, httplib::Response& r) {
+      r.set_content(test_fixtures::MakePng(3, 5), "image/png");
+    });
     peer.Start();
   }
   void TearDown() override { engine::Log::RemoveSink(sink); }
@@ -159,6 +164,30 @@ TEST_F(Fixture, HandlerKeysPickTheHandler) {
   w.Dispose();
   EXPECT_FALSE(w.okData);
   EXPECT_FALSE(w.isDone());
+}
+
+// The picture is decoded into a texture once; Dispose forgets it without destroying it, and a
+// destroyed texture is made anew on the next read.
+TEST_F(Fixture, TextureIsMadeOnceAndAgainOnceDestroyed) {
+  WebHttp w(driver, peer.Url("/png"));
+  EXPECT_EQ(w.texture(), nullptr);  // no okData yet
+  Finish(w);
+  ASSERT_TRUE(w.isDone());
+  engine::res::Texture2D* t = w.texture();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width, 3);
+  EXPECT_EQ(t->height, 5);
+  EXPECT_EQ(w.texture(), t);
+  engine::Ref<engine::res::Texture2D> kept(t);
+  engine::Object::DestroyImmediate(t);
+  engine::res::Texture2D* again = w.texture();
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(kept);
+  engine::Ref<engine::res::Texture2D> last(again);
+  w.Dispose();
+  EXPECT_EQ(w.texture(), nullptr);
+  EXPECT_TRUE(last);  // still there for whoever holds it
+  engine::Object::DestroyImmediate(again);
 }
 
 }  // namespace

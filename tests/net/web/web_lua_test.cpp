@@ -3,10 +3,14 @@
 
 #include "engine/lua/bind.h"
 #include "engine/lua/vm.h"
+#include "engine/res/assets.h"
+#include "engine/res/res_lua.h"
 #include "net/net_lua.h"
 #include "net/web/web_lua.h"
 #include "net/web/web_services.h"
+#include "tests/engine/res/fixtures.h"
 #include "tests/temp_dir.h"
+#include "tools/bundle-pack/bundle_writer.h"
 #include "tests/web/web_peers.h"
 
 namespace lua = engine::lua;
@@ -32,6 +36,23 @@ class WebLua : public ::testing::Test {
                     "text/plain");
     };
     s.Get("/echo", echo);
+    const std::pair<const char*, std::string> files[] = {
+        {"/png", test_fixtures::MakePng(4, 2)},
+        {"/jpg", test_fixtures::MakeJpeg(8, 8)},
+        {"/cut", test_fixtures::MakePng(64, 64).substr(0, 60)},
+        {"/wav", test_fixtures::MakeWav(2, 8000, 4000)},
+        {"/text", "hello"},
+        {"/bundle", [] {
+           tools::bundle_pack::BundleWriter b("fetched.bnd");
+           b.Add("readme", engine::res::asset_type::kText, "readme.txt", "bundled");
+           const auto bytes = b.Build();
+           return std::string(bytes.begin(), bytes.end());
+         }()},
+    };
+    for (const auto& [path, body] : files)
+      s.Get(path, [body = body](const httplib::Request&, httplib::Response& r) {
+        r.set_content(body, "application/octet-stream");
+      });
     s.Post("/echo", echo);
     s.Put("/echo", echo);
     s.Get("/f/a.zip", [](const httplib::Request& q, httplib::Response& r) {
@@ -50,6 +71,7 @@ class WebLua : public ::testing::Test {
     net::web::RegisterWebFormLua(r);
     net::RegisterNetLua(r);
     net::web::RegisterWWWRequestLua(r);
+    engine::res::RegisterResLua(r);
     vm.DoString("base = '" + peer.Url("") + "'");
   }
   void TearDown() override {
@@ -176,6 +198,46 @@ TEST_F(WebLua, WWWRequestFormsAndUploads) {
   vm.DoString("w = WWWRequest.Upload(base .. '/echo', dir .. 'u.txt', report)");
   ASSERT_TRUE(Until("w.isDone"));
   EXPECT_EQ(Str("w.uploaded .. ' ' .. w.uploadLength .. ' ' .. w.progress"), "9 9 1");
+}
+
+// What a reply becomes besides bytes: a texture of its picture, an archive, a clip.
+TEST_F(WebLua, PicturesArchivesAndClips) {
+  struct Case {
+    const char* make;  // sets w
+    const char* read;  // what the scripts read once it is done
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Skelvarn.WebRequest.Get(base .. '/png'):SendWebRequest()",
+       "w.texture.width .. 'x' .. w.texture.height .. ' ' .. tostring(w.texture == w.texture)", "4x2 true"},
+      {"Skelvarn.WebRequest.Get(base .. '/cut'):SendWebRequest()", "w.texture", "nil"},
+      {"Skelvarn.WebRequest.Get(base .. '/text'):SendWebRequest()", "w.texture", "nil"},
+      {"WWWRequest.New(base .. '/jpg')", "w.texture.width .. ' ' .. tostring(w.texture == w.texture)", "8 true"},
+      {"WWWRequest.New(base .. '/text')", "w.texture", "nil"},
+      {"Skelvarn.WebHttp.New(base .. '/bundle'); w:SetHandler('DownloadHandlerAssetBundle', nil); w:SendWebRequest()",
+       "w.assetBundle:LoadAsset('readme').text .. ' ' .. tostring(w.assetBundle == w.assetBundle)", "bundled true"},
+      {"Skelvarn.WebHttp.New(base .. '/text'); w:SetHandler('DownloadHandlerAssetBundle', nil); w:SendWebRequest()",
+       "w.assetBundle", "nil"},
+      {"Skelvarn.WebHttp.New(base .. '/wav'); w:SetHandler('DownloadHandlerAudioClip', nil); w:SendWebRequest()",
+       "w.audioClip.channels .. ' ' .. w.audioClip.frequency", "2 8000"},
+      {"Skelvarn.WebHttp.New(base .. '/text'); w:SetHandler('DownloadHandlerAudioClip', ''); w:SendWebRequest()",
+       "w.audioClip", "nil"},
+      // Clips of other types are kept encoded, unchecked.
+      {"Skelvarn.WebHttp.New(base .. '/text'); w:SetHandler('DownloadHandlerAudioClip', '13'); w:SendWebRequest()",
+       "w.audioClip.length", "0"},
+      {"Skelvarn.WebHttp.New(base .. '/wav'); w:SendWebRequest()", "tostring(w.audioClip) .. tostring(w.assetBundle)",
+       "nilnil"},
+  };
+  for (const auto& c : cases) {
+    vm.DoString(std::string("w = ") + c.make);
+    ASSERT_TRUE(Until("w.isDone")) << c.make;
+    EXPECT_EQ(Str(c.read), c.want) << c.make;
+  }
+  vm.DoString("w = Skelvarn.WebRequest.Get(base .. '/png'):SendWebRequest()");
+  EXPECT_EQ(Str("w.texture"), "nil");
+  ASSERT_TRUE(Until("w.isDone"));
+  vm.DoString("t = w.texture; w:Dispose()");
+  EXPECT_EQ(Str("tostring(w.texture) .. ' ' .. t.width"), "nil 4");
 }
 
 TEST_F(WebLua, RangedDownloadPolledFromLua) {
