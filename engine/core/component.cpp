@@ -10,6 +10,11 @@ namespace engine {
 void Component::FixedUpdate() { Runtime::NoteDefaultCallback(); }
 void Component::Update() { Runtime::NoteDefaultCallback(); }
 void Component::LateUpdate() { Runtime::NoteDefaultCallback(); }
+void Component::OnGUI() { Runtime::NoteDefaultCallback(); }
+void Component::RunOnGUI() {
+  Runtime::Get().gui().BeginCall();
+  OnGUI();
+}
 
 Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }
 

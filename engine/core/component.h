@@ -68,6 +68,9 @@ class Component : public Object {
   virtual void FixedUpdate();
   virtual void Update();
   virtual void LateUpdate();
+  // Called once per interface event of the frame, after the late update; the event and the
+  // controls are Runtime::gui()'s.
+  virtual void OnGUI();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool paused) {}
@@ -80,6 +83,8 @@ class Component : public Object {
   void DestroyNow() override;
 
  private:
+  // Starts the interface's layout for this call, then OnGUI.
+  void RunOnGUI();
   friend class SceneObject;
   friend class Runtime;
   friend class Behaviour;

@@ -69,6 +69,9 @@ class Input {
   bool GetMouseButtonUp(int button) const { return GetKeyUp(MouseKey(button)); }
   bool anyKey() const { return !held_.empty(); }
   bool anyKeyDown() const { return !down_.empty(); }
+  // The keys and mouse buttons that went down / up in this frame, in key code order.
+  const std::set<KeyCode>& keysDown() const { return down_; }
+  const std::set<KeyCode>& keysUp() const { return up_; }
   Vector3 mousePosition() const { return Vector3(mouse_position_.x, mouse_position_.y, 0); }
   Vector2 mouseDelta() const { return mouse_delta_; }
   Vector2 mouseScrollDelta() const { return scroll_delta_; }

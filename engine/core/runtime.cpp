@@ -137,6 +137,7 @@ void Runtime::Step(double dt) {
 
   RunBehaviours<&Component::LateUpdate>(kLateUpdate, "LateUpdate");
   RunHooks(FramePhase::LateUpdate);
+  RunGuiPass();
 
   RunHooks(FramePhase::Render);
 
@@ -154,6 +155,16 @@ void Runtime::Step(double dt) {
     auto dead = std::move(graveyard_);
     graveyard_.clear();
     dead.clear();
+  }
+}
+
+void Runtime::RunGuiPass() {
+  const std::vector<GuiEvent>& events =
+      gui_.CollectEvents(input_, static_cast<float>(screen_.height()), time_.realtimeAsDouble());
+  for (size_t i = 0; i < events.size(); ++i) {
+    gui_.BeginEvent(events[i]);
+    RunBehaviours<&Component::RunOnGUI>(kOnGUI, "OnGUI");
+    gui_.EndEvent();
   }
 }
 

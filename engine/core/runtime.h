@@ -6,7 +6,7 @@
 //              then hooks (physics and its contact callbacks) after each step
 //   Update     pending starts, Update, then hooks (the script per-frame driver)
 //   Routines   delayed calls by name, then routines waiting for the next frame / seconds / until
-//   LateUpdate LateUpdate, then hooks
+//   LateUpdate LateUpdate, then hooks, then the immediate-mode interface pass (OnGUI per event)
 //   Render     hooks (cameras, renderer callbacks, capture)
 //   EndOfFrame routines waiting for the end of the frame, then hooks
 //   FrameEnd   timed and deferred destroys, pending scene loads, then hooks
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/immediate_gui.h"
 #include "engine/core/input.h"
 #include "engine/core/message_arg.h"
 #include "engine/core/routine.h"
@@ -50,6 +51,7 @@ class Runtime {
 
   Time& time() { return time_; }
   Input& input() { return input_; }
+  ImmediateGui& gui() { return gui_; }
   Screen& screen() { return screen_; }
   SceneManager& scenes() { return *scenes_; }
   RoutineScheduler& routines() { return routines_; }
@@ -144,7 +146,7 @@ class Runtime {
   };
   // One enabled behaviour of the per-frame list, with what a pass needs to know before touching
   // the component itself: whether it has started, and which phases it has no callback for.
-  enum PhaseBit : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
+  enum PhaseBit : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8 };
   struct BehaviourEntry {
     Component* component;
     uint8_t skip;  // PhaseBit set
@@ -153,6 +155,7 @@ class Runtime {
 
   void RunHooks(FramePhase phase);
   void RunPendingStarts();
+  void RunGuiPass();
   template <void (Component::*Callback)()>
   void RunBehaviours(PhaseBit phase, const char* what);
   // Logs the exception being handled as the failure of callback `what`; only inside a handler.
@@ -167,6 +170,7 @@ class Runtime {
 
   Time time_;
   Input input_;
+  ImmediateGui gui_;
   Screen screen_;
   std::unique_ptr<SceneManager> scenes_;
   RoutineScheduler routines_;

@@ -48,14 +48,10 @@ void Lanch::Start() {
   engine::Log::Info("splash: video playing");
 }
 
-void Lanch::Update() {
+void Lanch::OnGUI() {
   if (!isEnd) return;
-  auto& rt = engine::Runtime::Get();
-  if (!rt.input().GetMouseButtonDown(0)) return;
-  const double now = rt.time().realtimeAsDouble();
-  clicks_ = (last_press_ >= 0 && now - last_press_ <= doubleClickSeconds) ? clicks_ + 1 : 1;
-  last_press_ = now;
-  if (clicks_ == 2)
+  const engine::GuiEvent& e = engine::Runtime::Get().gui().current();
+  if (e.type == engine::GuiEventType::MouseDown && e.clickCount == 2)
     if (engine::VideoPlayer* v = videoPlayer()) v->set_frame(static_cast<int64_t>(v->frameCount()));
 }
 

@@ -20,20 +20,15 @@ class Lanch : public engine::Behaviour {
   void LoadMainScene();
   bool ReceiveMessage(std::string_view method, const engine::MessageArg& arg) override;
 
-  // Two presses closer than this count as a double click.
-  static inline double doubleClickSeconds = 0.3;
-
  protected:
   void Awake() override;
   void Start() override;
-  void Update() override;
+  void OnGUI() override;
 
  private:
   void OnVideoEnd();
   engine::Ref<engine::VideoPlayer> _videoPlayer;
   engine::Ref<engine::AudioSource> _audioSource;
-  double last_press_ = -1;
-  int clicks_ = 0;
 };
 
 }  // namespace framework

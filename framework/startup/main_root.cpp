@@ -176,15 +176,7 @@ int32_t Main::TickCount() {
 
 float Main::Now() { return engine::Runtime::Get().time().realtimeSinceStartup(); }
 
-void Main::LateUpdate() {
-  ClickFeedback();
-  // The interface runs one pass per key event of the frame, then its repaint pass.
-  release_handled_ = false;
-  const engine::Input& in = engine::Runtime::Get().input();
-  for (int k = 1; k < static_cast<int>(engine::KeyCode::Mouse0); ++k)
-    if (in.GetKeyDown(static_cast<engine::KeyCode>(k))) GuiPass(static_cast<engine::KeyCode>(k));
-  GuiPass(engine::KeyCode::None);
-}
+void Main::LateUpdate() { ClickFeedback(); }
 
 void Main::ClickFeedback() {
   engine::Runtime& rt = engine::Runtime::Get();
@@ -215,23 +207,24 @@ void Main::ClickFeedback() {
     if (ClickSoundHost* sound = LiveSound()) sound->ClearClickPlayedByButton();
 }
 
-void Main::GuiPass(engine::KeyCode key) {
+void Main::OnGUI() {
   engine::Runtime& rt = engine::Runtime::Get();
   const engine::Input& in = rt.input();
+  const engine::GuiEvent& event = rt.gui().current();
   const float now = Now();
-  if (in.anyKeyDown() && LuaManager::isStartOk && key != engine::KeyCode::None) {
+  if (in.anyKeyDown() && LuaManager::isStartOk && event.isKey()) {
     const int32_t t = TickCount();
     if (t - tick > 100) {
       tick = t;
-      SendKeyEvent({"OnKeyEvent", static_cast<int>(key)});
+      SendKeyEvent({"OnKeyEvent", static_cast<int>(event.keyCode)});
     }
   }
   if (in.GetMouseButton(0)) {
     if (main_time == 0) main_time = now;
     if (now - main_time >= 1.0f) SendKeyEvent({"OnLongClickEvent"});
   }
-  if (in.GetMouseButtonUp(0) && !release_handled_) {
-    release_handled_ = true;
+  if (in.GetMouseButtonUp(0) && release_frame_ != rt.time().frameCount()) {
+    release_frame_ = rt.time().frameCount();
     if (now - main_time < 1.0f) {
       bool judge = true;
       if (two_click_time != 0 && now - two_click_time < 0.2f) {

@@ -107,17 +107,16 @@ class Main : public engine::Behaviour {
   void Awake() override;
   void Update() override;
   void LateUpdate() override;
+  void OnGUI() override;
   void OnDestroy() override;
 
  private:
   void RunDesktopTestMode();
   void ClickFeedback();
-  // One pass of the immediate-mode interface; `key` is the key of a key event, else None.
-  void GuiPass(engine::KeyCode key);
   static int32_t TickCount();
   static float Now();
 
-  bool release_handled_ = false;  // the release step runs once per frame
+  int64_t release_frame_ = -1;  // the release step runs once per frame, in its first pass
 
   std::vector<BoundAction> UpdateEvents, CloseEvents;
   std::vector<BoundAction> list, closeList;  // snapshots of the last pass
