@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/immediate_gui.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/io/log.h"
@@ -21,6 +22,7 @@ void BallMove::Awake() {
   pos_start = FindUnder(parent, "pos_start");
   high_point = FindUnder(parent, "high_point");
   cententPoint = FindUnder(parent, "cententPoint");
+  roulette_ball1 = FindUnder(parent, "roulette_ball1");
   if (!rotateTable || !pos_start) {
     engine::Log::Error("BallMove: the wheel scene lacks \"RotateTable\" or \"pos_start\"");
     return;
@@ -174,6 +176,80 @@ void BallMove::StartReplay() {
   rouletteState = RouletteState::Velocity;
   if (body) body->useGravity = true;
   wheel.SetLoop("12_loop_", 1);
+}
+
+void BallMove::TestRoll() {
+  t1.clear();
+  engine::Log::Error("lineNum :" + std::to_string(lineNum));
+  engine::Log::Error("rotateDataInedx:" + std::to_string(rotateDataInedx));
+  StartQuickRotateBall(winNum, lineNum, rotateDataInedx, rotateCount, 0);
+}
+
+bool BallMove::ReceiveMessage(std::string_view method, const engine::MessageArg&) {
+  if (method != "TestRoll") return false;
+  TestRoll();
+  return true;
+}
+
+void BallMove::PlaceAtStart() {
+  if (pos_start) transform()->set_localPosition(pos_start->transform()->localPosition());
+  if (body) body->useGravity = true;
+}
+
+void BallMove::OnGUI() {
+  if (!textButton) return;
+  engine::ImmediateGui& gui = engine::Runtime::Get().gui();
+  auto fromCentre = [this] {
+    return transform()->position() - (cententPoint ? cententPoint->transform()->position() : Vector3::zero());
+  };
+  if (gui.Button("开始转动")) TestRoll();
+  if (gui.Button("第二条线")) {
+    // One schedule at a time: a second click starts it again rather than doubling the rolls.
+    CancelInvoke("TestRoll");
+    InvokeRepeating("TestRoll", 2, 18);
+  }
+  if (gui.Button("改变转向")) rotateDirection = -rotateDirection;
+  if (gui.Button("重置球位置")) {
+    PlaceAtStart();
+    rouletteState = RouletteState::StandBy;
+    // The push: along the track, in the sense the ball orbits.
+    if (body) {
+      Vector3 radial = fromCentre();
+      radial.y = 0;
+      Vector3 along = Vector3::Cross(Vector3::up() * float(rotateDirection) * -1.0f, radial).normalized();
+      body->set_velocity(along * kTestPushSpeed);
+    }
+  }
+  if (gui.Button("放置小球")) {
+    if (bt.empty() || !roulette_ball1) {
+      engine::Log::Warning("BallMove: no trajectory or no \"roulette_ball1\" to place");
+    } else {
+      roulette_ball1->transform()->set_position({bt[0].x, bt[0].y + 1000.0f, bt[0].z});
+    }
+  }
+  if (gui.Button("给力")) {
+    PlaceAtStart();
+    if (body)
+      body->set_velocity(fromCentre() * 5.0f);
+  }
+  if (gui.Button("力")) {
+    auto item = std::make_shared<RecordRotateDataItem>();
+    item->frames = goFrames;
+    item->rotateDirection = rotateDirection;
+    item->angle = 0;
+    item->pos = t1;
+    item->endStr = "winNum " + std::to_string(winNum);
+    if (!recordRotateData) recordRotateData = std::make_shared<RecordRotateData>();
+    recordRotateData->AllDataList.push_back(std::move(item));
+  }
+  if (gui.Button("增加一条线（两个方向）")) {
+    auto line = std::make_shared<BallTrajectory>();
+    line->lineType = lineNum;
+    line->pointOfBall = pointOfBall;
+    line->pos1 = line->pos2 = t1;
+    if (!rotateData) rotateData = std::make_shared<NewRotateData>();
+    rotateData->AllDataList.push_back(std::move(line));
+  }
 }
 
 void BallMove::FixedUpdate() { Step(engine::Runtime::Get().time().fixedDeltaTime()); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -73,8 +74,11 @@ class BallMove : public engine::Behaviour, public engine::physics::TriggerListen
   RouletteWheel wheel;
   engine::Ref<engine::physics::Rigidbody> body;
   engine::Ref<engine::physics::Collider> body_sp;
-  engine::Ref<engine::SceneObject> rotateTable, pos_start, high_point, cententPoint;
+  engine::Ref<engine::SceneObject> rotateTable, pos_start, high_point, cententPoint, roulette_ball1;
+  // Picks the clip numbers; tests seed it.
   std::mt19937 random{std::random_device{}()};
+  // The test panel's speed of the push along the track after "重置球位置".
+  static constexpr float kTestPushSpeed = 5;
 
   RouletteState StartQuickRotateBall(int32_t win_num, int32_t roll_type, int32_t rotate_data_index,
                                      int32_t rotate_count, int32_t use_time);
@@ -93,9 +97,14 @@ class BallMove : public engine::Behaviour, public engine::physics::TriggerListen
   // The physics step; the fixed step runs it.
   void Step(float dt);
 
+  // "TestRoll": the test panel's roll, also the repeating one.
+  bool ReceiveMessage(std::string_view method, const engine::MessageArg& arg) override;
+
  protected:
   void Awake() override;
   void FixedUpdate() override;
+  // The test panel, while textButton is set.
+  void OnGUI() override;
 
  private:
   void InitRotate(int32_t roll_type, int32_t rotate_data_index, int32_t rotate_count);
@@ -103,6 +112,9 @@ class BallMove : public engine::Behaviour, public engine::physics::TriggerListen
   void ShowHighlight(int32_t number);
   void EndCall();
   void StartReplay();
+  void TestRoll();
+  // The ball at "pos_start" with gravity on.
+  void PlaceAtStart();
   static int32_t FrameRate();
 };
 

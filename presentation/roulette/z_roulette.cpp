@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/immediate_gui.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/io/log.h"
@@ -48,6 +49,29 @@ void ZRoulette::ApplyPreset() {
   eulerAngleOffset = item->eulerAngleOffset;
   openWinZoneOut = item->openWinZoneOut;
   distanceCountLimit = item->distanceCountLimit;
+}
+
+void ZRoulette::OnGUI() {
+  if (!OpenBtn) return;
+  engine::ImmediateGui& gui = engine::Runtime::Get().gui();
+  if (gui.Button("开始转动")) StartQuickRotateBall(winNum, 180, rotateDataInedx, rotateDirection);
+  if (gui.Button("停止转动")) StartSlowRotateBall();
+  if (gui.Button("改变转向")) rotateDirection = -rotateDirection;
+  if (gui.Button("增加数据")) {
+    auto item = std::make_shared<RotateDataItem>();
+    item->ballWaitingFrame = ballWaitingFrame;
+    item->heightLimit = heightLimit;
+    item->heightLimitJumpStepRatio = heightLimitJumpStepRatio;
+    item->eulerAngleOffset = eulerAngleOffset;
+    item->bounciness = bounciness;
+    item->openWinZoneOut = openWinZoneOut;
+    item->distanceCountLimit = distanceCountLimit;
+    // Tuning without a preset asset starts a list of its own rather than being lost.
+    if (!rotateData) rotateData = std::make_shared<RotateData>();
+    rotateData->AllDataList.push_back(std::move(item));
+  }
+  if (gui.Button("设置旋转")) ApplyPreset();
+  if (gui.Button("放置小球")) SetBallInTargetZone(std::uniform_int_distribution<int32_t>(0, 35)(random));
 }
 
 void ZRoulette::StartQuickRotateBall(int32_t win_num, int32_t angle, int32_t roll_type, int32_t rotate_direction) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ class ZRoulette : public engine::Behaviour,
   bool canPlayWinZoneOutSound = true, canPlayWinZoneOutTargetSound = true;
   LuaCallback rotateEndCall;
   RouletteWheel wheel;
+  // Picks the test panel's pocket; tests seed it.
+  std::mt19937 random{std::random_device{}()};
 
   void StartQuickRotateBall(int32_t win_num, int32_t angle, int32_t roll_type, int32_t rotate_direction);
   void StartSlowRotateBall();
@@ -87,6 +90,8 @@ class ZRoulette : public engine::Behaviour,
  protected:
   void Awake() override;
   void FixedUpdate() override;
+  // The test panel, while OpenBtn is set.
+  void OnGUI() override;
 
  private:
   void GroundTest(const engine::physics::Collision& collision);

@@ -37,6 +37,7 @@ struct WheelScene {
     auto* entries = Child(root, "lineTwoPoint");
     for (int i = 1; i <= 8; ++i) Child(entries, "lineTwo" + std::to_string(i), {float(i), 0.5f, 0});
     Child(Child(table, "zero_point_parent"), "zero_point", {0, 1, 4});
+    Child(root, "roulette_ball1", {0, 2, 0});
   }
   static engine::SceneObject* Child(engine::SceneObject* parent, const std::string& name, engine::Vector3 at = {}) {
     auto* o = engine::SceneObject::Create(name);
