@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory_resource>
 #include <unordered_map>
 
 #include "engine/core/runtime.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/overlap.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/split_broadphase.h"
 
@@ -137,15 +139,51 @@ struct ReportedPairsOnly : btOverlapFilterCallback {
   }
 };
 
+// A trigger needs only whether its pair overlaps: that is decided here by a yes/no test of the
+// two shapes, with no contact search (Bullet would find a penetration depth for every such pair
+// every step), and touching counts, so a pair whose surfaces just meet stays in. Solid pairs go
+// on to Bullet's contacts, which bodies need for their response and listeners for the normals.
+struct TriggerDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  std::vector<const btCollisionObject*> touching;  // trigger pairs found overlapping, two by two
+};
+
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  auto* a = static_cast<const Collider*>(o0->getUserPointer());
+  auto* b = static_cast<const Collider*>(o1->getUserPointer());
+  if (a && b && (a->isTrigger || b->isTrigger)) {
+    if (!dispatcher.needsCollision(o0, o1)) return;
+    const std::optional<bool> overlap =
+        ShapesOverlap(*o0->getCollisionShape(), o0->getWorldTransform(), *o1->getCollisionShape(), o1->getWorldTransform());
+    if (overlap) {
+      if (pair.m_algorithm) {  // made while the pair was solid: its contacts no longer apply
+        pair.m_algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+        pair.m_algorithm = nullptr;
+      }
+      if (*overlap) {
+        auto& touching = static_cast<TriggerDispatcher&>(dispatcher).touching;
+        touching.push_back(o0);
+        touching.push_back(o1);
+      }
+      return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 struct PhysicsWorld::Impl {
   ReportedPairsOnly filter;
   Impl() {
+    dispatcher.setNearCallback(&NearCallback);
     world.getPairCache()->setOverlapFilterCallback(&filter);
     gCalculateCombinedRestitutionCallback = &MeanRestitution;
     gCalculateCombinedFrictionCallback = &MeanFriction;
   }
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  TriggerDispatcher dispatcher{&config};
   SplitBroadphase broadphase{&Passive};
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -156,7 +194,10 @@ struct PhysicsWorld::Impl {
   struct KeyHash {
     size_t operator()(const Key& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
   };
-  std::unordered_map<Key, size_t, KeyHash> index;  // pair key to its place in pairs_
+  // Pair key to its place in pairs_. Pairs come and go as things move; their nodes go back to
+  // this pool and are used again, so a steady step allocates nothing.
+  std::pmr::unsynchronized_pool_resource pool;
+  std::pmr::unordered_map<Key, size_t, KeyHash> index{&pool};
   struct Event {
     Ref<Collider> a, b;
     int kind;
@@ -428,6 +469,7 @@ void PhysicsWorld::Simulate() {
   for (Collider* c : colliders_)
     if (!c->IsDestroyed()) Sync(*c);
   btDispatcher* d = impl_->world.getDispatcher();
+  impl_->dispatcher.touching.clear();
   if (impl_->world.getNonStaticRigidBodies().size() == 0) {
     // The boxes are current (Sync placed them): pairs and contacts only.
     impl_->world.computeOverlappingPairs();
@@ -467,24 +509,22 @@ void PhysicsWorld::Simulate() {
   auto& contacts = mine.contacts;
   events.clear();
   contacts.clear();
-  for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
-    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
-    auto* ca = static_cast<Collider*>(m->getBody0()->getUserPointer());
-    auto* cb = static_cast<Collider*>(m->getBody1()->getUserPointer());
-    if (!ca || !cb) continue;
+  // A pair found touching this step: from a manifold (solid pairs, and triggers of a shape the
+  // yes/no test does not know), or, with no manifold, a trigger pair that test found overlapping.
+  auto note = [&](Collider* ca, Collider* cb, const btPersistentManifold* m) {
     const bool trigger = ca->isTrigger || cb->isTrigger;
-    if (!trigger && !Moves(m->getBody0()) && !Moves(m->getBody1())) continue;
-    float nearest = 1e30f;
-    for (int j = 0; j < m->getNumContacts(); ++j) nearest = std::min(nearest, float(m->getContactPoint(j).getDistance()));
+    float nearest = m ? 1e30f : 0.0f;
+    if (m)
+      for (int j = 0; j < m->getNumContacts(); ++j) nearest = std::min(nearest, float(m->getContactPoint(j).getDistance()));
     const bool swapped = ca->GetInstanceID() > cb->GetInstanceID();
     if (swapped) std::swap(ca, cb);
     // Solid pairs are kept apart from trigger pairs of the same two colliders.
     Impl::Key key{ca->GetInstanceID(), cb->GetInstanceID() * 2 + (trigger ? 0 : 1)};
     auto it = impl_->index.find(key);
     const bool ongoing = it != impl_->index.end();
-    if (!(nearest <= 0 || (!trigger && ongoing && nearest <= kContactGap))) continue;
+    if (!(nearest <= 0 || (!trigger && ongoing && nearest <= kContactGap))) return;
     const auto first = uint32_t(contacts.size());
-    if (!trigger) {
+    if (!trigger && m) {
       for (int j = 0; j < m->getNumContacts(); ++j) {
         const btManifoldPoint& pt = m->getContactPoint(j);
         if (pt.getDistance() > kContactGap) continue;
@@ -505,7 +545,19 @@ void PhysicsWorld::Simulate() {
       pairs_[it->second].seen = true;
       events.push_back({ca, cb, base + 1, first, count});
     }
+  };
+  for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    auto* ca = static_cast<Collider*>(m->getBody0()->getUserPointer());
+    auto* cb = static_cast<Collider*>(m->getBody1()->getUserPointer());
+    if (!ca || !cb) continue;
+    if (!ca->isTrigger && !cb->isTrigger && !Moves(m->getBody0()) && !Moves(m->getBody1())) continue;
+    note(ca, cb, m);
   }
+  const auto& touching = impl_->dispatcher.touching;
+  for (size_t i = 0; i + 1 < touching.size(); i += 2)
+    note(static_cast<Collider*>(touching[i]->getUserPointer()), static_cast<Collider*>(touching[i + 1]->getUserPointer()),
+         nullptr);
   // Pairs no longer touching (or with a side switched off or gone) end with an exit.
   for (size_t i = 0; i < pairs_.size();) {
     if (pairs_[i].seen) {

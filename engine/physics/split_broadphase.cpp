@@ -13,6 +13,48 @@ struct SplitBroadphase::Proxy : btBroadphaseProxy {
       : btBroadphaseProxy(mn, mx, user, group, mask) {}
   btDbvtNode* leaf = nullptr;  // active: its place in the tree
   size_t slot = 0;             // passive: its place in the list
+  std::vector<btBroadphaseProxy*> partners;  // the other side of each of its pairs
+};
+
+// The hashed pair cache, keeping each proxy's partners as pairs come and go (every removal,
+// the parting pass's included, goes through removeOverlappingPair).
+class SplitBroadphase::PairCache : public btHashedOverlappingPairCache {
+ public:
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+    const int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    if (pair && getNumOverlappingPairs() != before) {
+      Of(a).push_back(b);
+      Of(b).push_back(a);
+    }
+    return pair;
+  }
+  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override {
+    if (Unlink(a, b)) Unlink(b, a);
+    return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
+  }
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+    auto& mine = Of(proxy);
+    while (!mine.empty()) removeOverlappingPair(proxy, mine.back(), dispatcher);
+  }
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+    for (btBroadphaseProxy* other : Of(proxy))
+      if (btBroadphasePair* pair = findPair(proxy, other)) cleanOverlappingPair(*pair, dispatcher);
+  }
+
+ private:
+  static std::vector<btBroadphaseProxy*>& Of(btBroadphaseProxy* p) { return static_cast<Proxy*>(p)->partners; }
+  // Drops `b` from `a`'s partners; false when it was not there.
+  static bool Unlink(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    auto& list = Of(a);
+    for (size_t i = list.size(); i-- > 0;)
+      if (list[i] == b) {
+        list[i] = list.back();
+        list.pop_back();
+        return true;
+      }
+    return false;
+  }
 };
 
 namespace {
@@ -62,7 +104,7 @@ constexpr btScalar kLeadSteps = btScalar(2);
 
 SplitBroadphase::SplitBroadphase(PassiveTest passive)
     : is_passive_(passive),
-      cache_(new (btAlignedAlloc(sizeof(btHashedOverlappingPairCache), 16)) btHashedOverlappingPairCache()) {}
+      cache_(new (btAlignedAlloc(sizeof(PairCache), 16)) PairCache()) {}
 
 SplitBroadphase::~SplitBroadphase() {
   for (Passive& p : passive_) delete p.proxy;

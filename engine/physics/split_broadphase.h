@@ -9,7 +9,8 @@
 //
 // Whether a proxy is passive is asked once, when it is made: an object whose kind changes must
 // leave the world and come back. Pairs are made when the objects' boxes overlap and dropped in
-// the step they part. Main thread only.
+// the step they part. Each proxy knows its partners, so one leaving the world costs its own pairs,
+// not a walk over every pair. Main thread only.
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
@@ -54,6 +55,8 @@ class SplitBroadphase : public btBroadphaseInterface {
     btDbvtVolume box;
     Proxy* proxy;
   };
+
+  class PairCache;
 
   PassiveTest is_passive_;
   btDbvt active_;

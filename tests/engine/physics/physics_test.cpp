@@ -70,6 +70,41 @@ TEST_F(Physics, TriggerEnterStayExit) {
   EXPECT_TRUE(log.empty());
 }
 
+// A trigger pair is decided the same way every step: surfaces that just touch stay touching
+// (one enter, then stays), a hair apart never meet, a hair into each other stay in.
+TEST_F(Physics, TriggersAtAGapOfZeroDoNotFlip) {
+  struct Shapes {
+    ShapeKind trigger, other;
+  };
+  const std::vector<Shapes> pairs = {{ShapeKind::Box, ShapeKind::Box},
+                                     {ShapeKind::Sphere, ShapeKind::Box},
+                                     {ShapeKind::Capsule, ShapeKind::Box},
+                                     {ShapeKind::Sphere, ShapeKind::Capsule}};
+  constexpr int kSteps = 10;
+  int n = 0;
+  for (const Shapes& k : pairs) {
+    for (float gap : {-1e-4f, 0.0f, 1e-4f}) {
+      SCOPED_TRACE("shapes " + std::to_string(int(k.trigger)) + "/" + std::to_string(int(k.other)) + " gap " +
+                   std::to_string(gap));
+      log.clear();
+      // Each pair far from the others; unit boxes, spheres and capsules of radius 0.5 side by side.
+      const float y = 10.0f * float(++n);
+      Collider* a = Make("a", {0, y, 0}, k.trigger, true);
+      Collider* b = Make("b", {1 + gap, y, 0}, k.other, false);
+      for (int i = 0; i < kSteps; ++i) Simulate();
+      std::vector<std::string> expect;
+      if (gap <= 0) {
+        expect = {"a enter b", "b enter a"};
+        for (int i = 1; i < kSteps; ++i) expect.insert(expect.end(), {"a stay b", "b stay a"});
+      }
+      EXPECT_EQ(log, expect);
+      Object::DestroyImmediate(a->sceneObject());
+      Object::DestroyImmediate(b->sceneObject());
+      Simulate();
+    }
+  }
+}
+
 TEST_F(Physics, FixedStepRunsTheCollisionPass) {
   Make("bullet", {0, 0, 0}, ShapeKind::Sphere, true);
   Make("fish", {0.5f, 0, 0}, ShapeKind::Box, false);
