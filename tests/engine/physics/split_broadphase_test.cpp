@@ -69,12 +69,14 @@ TEST(SplitBroadphase, ProxiesLeavingInAnyOrderTakeOnlyTheirOwnPairs) {
   }
   bp.calculateOverlappingPairs(nullptr);
   ASSERT_EQ(Held(bp), Expected(live));
+  bool cameBack = false;
   while (!live.empty()) {
     const size_t mid = live.size() / 2, pick = live.size() % 2 ? mid : live.size() - 1 - mid / 3;
     bp.destroyProxy(live[pick].proxy, nullptr);
     live.erase(live.begin() + std::ptrdiff_t(pick));
     ASSERT_EQ(Held(bp), Expected(live)) << live.size() << " left";
-    if (live.size() == 20) {  // one comes back and pairs again
+    if (live.size() == 20 && !cameBack) {  // one comes back and pairs again
+      cameBack = true;
       const btVector3 at(0, 0, 0);
       live.push_back({bp.createProxy(at - Half(), at + Half(), 0, reinterpret_cast<void*>(uintptr_t(100)), 1, 1, nullptr),
                       100, at});
