@@ -34,9 +34,14 @@ bool Component::isActiveAndEnabled() const {
   return !IsDestroyed() && owner_ && owner_->activeInHierarchy() && IsEnabledFlag();
 }
 
-std::string Component::ToString() const {
-  return (owner_ ? owner_->name() : name()) + " (Component)";
+const std::string& Component::name() const { return owner_ ? owner_->name() : Object::name(); }
+
+void Component::set_name(std::string name) {
+  if (owner_) owner_->set_name(std::move(name));
+  else Object::set_name(std::move(name));
 }
+
+std::string Component::ToString() const { return name() + " (Component)"; }
 
 void Component::DestroyNow() {
   if (IsDestroyed()) return;

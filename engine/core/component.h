@@ -27,6 +27,8 @@ using ReferenceMap = std::unordered_map<const Object*, Object*>;
 class Component : public Object {
  public:
   SceneObject* sceneObject() const { return owner_; }
+  const std::string& name() const override;
+  void set_name(std::string name) override;
   Transform* transform() const;
   const std::string& tag() const;
   bool CompareTag(std::string_view tag) const;

@@ -39,8 +39,9 @@ class Object {
   // Unique for the life of the process, never reused.
   uint64_t GetInstanceID() const { return id_; }
 
-  const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  // A component has no name of its own: it reads and renames its scene object.
+  virtual const std::string& name() const { return name_; }
+  virtual void set_name(std::string name) { name_ = std::move(name); }
 
   // True once Destroy has taken effect (or DestroyImmediate ran).
   bool IsDestroyed() const { return destroyed_; }

@@ -48,7 +48,6 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
   }
   Component* c = component.get();
   c->owner_ = this;
-  c->set_name(name());
   components_.push_back(std::move(component));
   ForgetLookups();
   if (activeInHierarchy() && !in_teardown_) Lifecycle::Wake(c);

@@ -172,6 +172,26 @@ TEST(Scenes, ComponentQueries) {
   EXPECT_EQ(a->GetOrAddComponent<Link>(), a->GetOrAddComponent<Link>());
 }
 
+// A component is named by its object: renaming either one renames both, a copy's components
+// read the copy's name, and a name read after the rename is never the old one.
+TEST(Scenes, ComponentsShareTheirObjectsName) {
+  TestRuntime rt;
+  SceneObject* o = SceneObject::Create("num_example");
+  auto* link = o->AddComponent<Link>();
+  EXPECT_EQ(o->transform()->name(), "num_example");
+  o->set_name("p_num_17");
+  EXPECT_EQ(o->transform()->name(), "p_num_17");
+  EXPECT_EQ(link->name(), "p_num_17");
+  o->transform()->set_name("target");
+  EXPECT_EQ(o->name(), "target");
+  EXPECT_EQ(link->name(), "target");
+  EXPECT_EQ(link->ToString(), "target (Component)");
+  SceneObject* copy = SceneObject::Instantiate(o);
+  EXPECT_EQ(copy->transform()->name(), "target(Clone)");
+  EXPECT_EQ(copy->GetComponent<Link>()->name(), "target(Clone)");
+  EXPECT_EQ(o->name(), "target");
+}
+
 // Lookups are remembered per object: every change of the component list must show at once.
 TEST(Scenes, ComponentLookupsFollowTheComponentList) {
   Journal j;
