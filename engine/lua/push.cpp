@@ -23,7 +23,9 @@ Box* NewBox(lua_State* L, const meta::TypeInfo* t) {
   return b;
 }
 
-// The nearest type with a class in this VM, opening a pending preload on the way.
+// The nearest type with a class in this VM, opening a pending preload on the way. A type that
+// declares members of its own gets its class made from the registry even when a base already has
+// one, so an object pushed before its class was first asked for still shows all its members.
 const meta::TypeInfo* ScriptClassOf(lua_State* L, const meta::TypeInfo* t) {
   VmImpl& impl = ImplOf(L);
   for (const meta::TypeInfo* s = t; s; s = s->base) {
@@ -36,6 +38,7 @@ const meta::TypeInfo* ScriptClassOf(lua_State* L, const meta::TypeInfo* t) {
       lua_call(L, 1, 0);
       if (impl.classes.count(s)) return s;
     }
+    if (s == t && s->from_object && (!s->methods.empty() || !s->members.empty())) return s;
   }
   return t;
 }

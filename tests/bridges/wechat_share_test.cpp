@@ -226,8 +226,7 @@ TEST_F(WeChatShare, PictureSharesWriteTheirFileAtTheCurrentQualityThenSend) {
 }
 
 TEST_F(WeChatShare, TheSenderIsReadAndSetThroughCs) {
-  // The class opened before any sender reaches the scripts, so they read its members.
-  lua->lua()->DoString("assert(Cs.QPWX)");
+  // An object reaches the scripts before its class was asked for: it still shows its members.
   QPWX* started = engine::SceneObject::Find("QPWX")->GetComponent<QPWX>();
   auto* otherObj = engine::SceneObject::Create("OtherSender");
   QPWX* other = otherObj->AddComponent<QPWX>();
